@@ -1,4 +1,4 @@
-#include "target/panel_settings.h"
+#include "panel/panel_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/connection_registry.h"
+#include "server/connection_registry.h"
 #include "ipc/codec.h"
 #include "ipc/line_sink.h"
 #include "ipc/outbox_queue.h"
-#include "runner/chat_engine.h"
+#include "engine/chat_engine.h"
 
 namespace lumaro {
 namespace {

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "base/thread_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "ipc/codec.h"
 #include "ipc/pipe_name.h"
 #include "../wine_tests/test_process_win.h"

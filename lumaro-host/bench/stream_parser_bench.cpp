@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/stream_parser.h"
+#include "cli/stream_parser.h"
 
 namespace lumaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/account_parse.h"
+#include "cli/account_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The chat engine driven through its requests, with an in-memory environment
 // (settings, clock, switches) and real threads for the jobs. Mock mode is on
 // unless a test turns it off; its pauses are skipped.
-#include "runner/chat_engine.h"
+#include "engine/chat_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "ipc/codec.h"
 #include "log/log.h"
-#include "runner/workers.h"
+#include "engine/workers.h"
 
 namespace lumaro {
 namespace {

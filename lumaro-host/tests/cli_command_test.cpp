@@ -1,4 +1,4 @@
-#include "runner/cli_command.h"
+#include "cli/cli_command.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "chat/prompt.h"
-#include "runner/cli_args.h"
+#include "engine/prompt.h"
+#include "cli/cli_args.h"
 
 namespace lumaro {
 namespace {

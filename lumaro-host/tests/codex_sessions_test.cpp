@@ -1,4 +1,4 @@
-#include "runner/codex_sessions.h"
+#include "cli/codex_sessions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runner/command_line_quoting.h"
+#include "cli/command_line_quoting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/command_line.h"
+#include "main/command_line.h"
 
 namespace lumaro {
 namespace {

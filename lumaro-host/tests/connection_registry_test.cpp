@@ -1,4 +1,4 @@
-#include "app/connection_registry.h"
+#include "server/connection_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runner/login_plan.h"
+#include "cli/login_plan.h"
 
 #include <gtest/gtest.h>
 

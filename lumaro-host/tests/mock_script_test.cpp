@@ -1,4 +1,4 @@
-#include "runner/mock_script.h"
+#include "mock/mock_script.h"
 
 #include <gtest/gtest.h>
 

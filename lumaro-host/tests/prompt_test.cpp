@@ -1,4 +1,4 @@
-#include "chat/prompt.h"
+#include "engine/prompt.h"
 
 #include <gtest/gtest.h>
 

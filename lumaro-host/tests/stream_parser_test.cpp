@@ -1,4 +1,4 @@
-#include "runner/stream_parser.h"
+#include "cli/stream_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/target_list.h"
+#include "main/target_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runner/tool_render.h"
+#include "cli/tool_render.h"
 
 #include <gtest/gtest.h>
 

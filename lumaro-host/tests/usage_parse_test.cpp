@@ -1,4 +1,4 @@
-#include "runner/usage_parse.h"
+#include "cli/usage_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/overloaded.h"
-#include "runner/stream_parser.h"
+#include "cli/stream_parser.h"
 
 namespace {
 

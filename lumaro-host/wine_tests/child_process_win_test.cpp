@@ -1,6 +1,6 @@
 // Child processes with the stand-in tool (path in LUMARO_FAKE_TOOL), copied
 // into a fresh folder under the name a test needs.
-#include "runner/child_process_win.h"
+#include "cli/child_process_win.h"
 
 #include <gtest/gtest.h>
 

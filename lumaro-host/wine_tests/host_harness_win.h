@@ -13,7 +13,7 @@
 
 #include "base/file_win.h"
 #include "base/text_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "ipc/codec.h"
 #include "ipc/line_splitter.h"
 #include "ipc/pipe_name.h"

@@ -1,4 +1,4 @@
-#include "app/pipe_server_win.h"
+#include "server/pipe_server_win.h"
 
 #include <windows.h>
 

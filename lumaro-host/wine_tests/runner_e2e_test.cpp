@@ -9,8 +9,8 @@
 
 #include "../tests/support/crt_split.h"
 #include "apps/target_app.h"
-#include "chat/prompt.h"
-#include "runner/cli_kind.h"
+#include "engine/prompt.h"
+#include "cli/cli_kind.h"
 #include "tool_host_fixture_win.h"
 
 namespace lumaro {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 
 namespace lumaro {
 

@@ -14,7 +14,7 @@
 
 #include "base/file_win.h"
 #include "base/text_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "paths/user_paths.h"
 
 namespace lumaro {

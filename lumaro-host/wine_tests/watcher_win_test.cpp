@@ -17,7 +17,7 @@
 
 #include "base/file_win.h"
 #include "base/text_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "paths/user_paths.h"
 #include "test_process_win.h"
 #include "main_window_win.h"

@@ -2,7 +2,7 @@
 
 #include "base/file_win.h"
 #include "base/text_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 
 namespace lumaro {
 

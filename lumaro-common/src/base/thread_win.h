@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 
 namespace lumaro {
 

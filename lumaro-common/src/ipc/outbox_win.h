@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "ipc/line_sink.h"
 #include "ipc/outbox_queue.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/file_win.h"
 #include "base/text_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "log/log.h"
 #include "paths/user_paths.h"
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 
 namespace lumaro::test {
 

@@ -9,16 +9,16 @@
 #include "base/mutex.h"
 #include "base/text_win.h"
 #include "base/thread_win.h"
-#include "base/unique_handle_win.h"
+#include "base/unique_any_win.h"
 #include "ipc/codec.h"
 #include "ipc/line_splitter.h"
 #include "ipc/outbox_win.h"
 #include "ipc/pipe_name.h"
 #include "log/log.h"
 #include "pipe/event_queue.h"
-#include "target/attached_windows.h"
-#include "target/window_messages.h"
-#include "util/global_box.h"
+#include "attach/attached_windows.h"
+#include "attach/window_messages.h"
+#include "attach/global_box.h"
 
 namespace lumaro::hook {
 
