@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
+  clang-16  # the thread-safety analysis follows locks returned from calls only since 16
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 xvfb xauth
   nlohmann-json3-dev libgtest-dev libbenchmark-dev

@@ -39,12 +39,12 @@ class LogWriter {
   void write(std::string_view text);
 
  private:
-  void append(const std::wstring& path, std::string_view text);
+  void append(const std::wstring& path, std::string_view text) REQUIRES(mutex_);
 
   const LogRole role_;
   Mutex mutex_;  // held for the whole append, so lines never interleave
-  std::wstring path_;
-  bool has_path_ = false;
+  std::wstring path_ GUARDED_BY(mutex_);
+  bool has_path_ GUARDED_BY(mutex_) = false;
 };
 #endif
 

@@ -38,13 +38,13 @@ LogWriter& process_writer() {
 }  // namespace
 
 void LogWriter::set_path(std::wstring path) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   path_ = std::move(path);
   has_path_ = true;
 }
 
 void LogWriter::write(std::string_view text) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!has_path_) {
     if (role_ == LogRole::host) return;  // before start-up: dropped
     path_ = process_log_path();

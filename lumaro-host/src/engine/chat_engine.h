@@ -84,7 +84,7 @@ class ChatEngine {
   // not block, queue events or start threads.
   template <typename F>
   decltype(auto) with_state(F&& f) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!state_) create_state();
     return f(*state_);
   }
@@ -92,7 +92,7 @@ class ChatEngine {
   ChatEnv& env() noexcept { return env_; }
 
  private:
-  void create_state();
+  void create_state() REQUIRES(mutex_);
   void on_hello(ConnectionId connection, const HelloRequest& r);
   void on_open(ConnectionId connection, const OpenRequest& r);
   void on_close(ConnectionId connection, const CloseRequest& r);
@@ -112,7 +112,7 @@ class ChatEngine {
   ChatEnv& env_;
   ConnectionRegistry& connections_;
   Mutex mutex_;
-  std::optional<ChatState> state_;
+  std::optional<ChatState> state_ GUARDED_BY(mutex_);
 };
 
 // "0x1a2b": how window handles appear in log lines.
