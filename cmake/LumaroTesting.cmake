@@ -6,6 +6,13 @@
 #     test per program), compiled only in the 32-bit build.
 #   lumaro_add_win_test(NAME SOURCES... LIBS ...)
 #     A GoogleTest program of Win32 code: Windows builds only, same rules.
+#
+# The Wine tests run two at a time. A resident host is one per session and
+# bitness (a named mutex, a window class and the session's pipe name), so
+# every test that starts one, or serves the session's pipe itself, takes the
+# resource LUMARO_SESSION_HOST_LOCK and those tests run one after another;
+# tests on pipes of their own making run beside them.
+set(LUMARO_SESSION_HOST_LOCK lumaro_session_host)
 
 if(LUMARO_FUZZ)
   return()

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
 #   native       pure logic, GoogleTest
+#   native-clang the same built by clang with its thread-safety analysis
 #   native-asan  the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz         libFuzzer harnesses, each for LUMARO_FUZZ_SECONDS (default 30)
 #   bench        benchmarks, built only (run them by hand, see README)
-#   win64        mingw-w64 x86_64, tests under Wine on a virtual display
+#   win64        mingw-w64 x86_64, tests under Wine on a virtual display, two
+#                at a time (those that need the session's resident host take
+#                turns, see cmake/LumaroTesting.cmake)
 #   win32        mingw-w64 i686, compiled, import check only (never run here)
+# Every preset treats compiler warnings as errors.
 # Ends with one summary line: "tests: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -49,18 +53,23 @@ run_ctest() {  # preset [extra ctest args]
 }
 
 build native && run_ctest native
+build native-clang && run_ctest native-clang
 build native-asan && ASAN_OPTIONS=detect_leaks=1 run_ctest native-asan
 
 if build fuzz; then
   seconds=${LUMARO_FUZZ_SECONDS:-30}
-  for harness in build/fuzz/lumaro-common/fuzz/fuzz_*; do
+  for harness in build/fuzz/*/fuzz/fuzz_*; do
     name=$(basename "$harness")
     corpus=$root/build/fuzz/corpus-$name
     mkdir -p "$corpus"
-    seeds=$root/lumaro-common/fuzz/corpus/${name#fuzz_}
+    # Seeds kept in the source tree, or written by the build from fixtures.
+    seeds=()
+    for dir in "$root"/lumaro-*/fuzz/corpus/"${name#fuzz_}" "$(dirname "$harness")/seeds/${name#fuzz_}"; do
+      [ -d "$dir" ] && seeds+=("$dir")
+    done
     echo "== fuzz $name for ${seconds}s"
     if "$harness" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=700000 -timeout=10 \
-         "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >"$log_dir/$name.log" 2>&1; then
+         "$corpus" "${seeds[@]}" >"$log_dir/$name.log" 2>&1; then
       passed=$((passed + 1))
       grep -E '^#[0-9]+.*DONE' "$log_dir/$name.log" | tail -n 1
     else
@@ -75,7 +84,7 @@ build bench
 source "$root/tools/wine-env.sh"
 if build win64; then
   wine_env_start "$root/build/wineprefix-test"
-  run_ctest win64 -j1
+  run_ctest win64
   wine_env_stop
 fi
 build win32 && run_ctest win32
