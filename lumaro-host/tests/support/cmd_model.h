@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/crt_split.h"
+#include "crt_split.h"
 
 namespace lumaro::testing_support {
 
