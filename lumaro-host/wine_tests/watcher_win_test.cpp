@@ -64,7 +64,7 @@ class Sandbox {
   explicit Sandbox(const std::string& targets = "") : data_(fresh_dir(L"lumaro-watch-")) {
     CreateDirectoryW((data_ + L"\\Lumaro").c_str(), nullptr);
     if (!targets.empty()) {
-      EXPECT_FALSE(write_whole_file(data_ + L"\\Lumaro\\targets.txt", targets));
+      EXPECT_TRUE(write_whole_file(data_ + L"\\Lumaro\\targets.txt", targets).ok());
     }
   }
   const std::wstring& dir() const { return data_; }
