@@ -58,7 +58,9 @@ TEST(Utf8, DecodeOneSequence) {
   for (const Case& c : cases) {
     char32_t got = 0;
     EXPECT_EQ(decode_utf8(c.bytes, 0, got), c.length) << testing::PrintToString(std::string(c.bytes));
-    if (c.length) EXPECT_EQ(got, c.c);
+    if (c.length) {
+      EXPECT_EQ(got, c.c);
+    }
   }
 }
 
