@@ -1,6 +1,6 @@
 // The chat engine driven through its requests, with an in-memory environment
-// (settings, clock, switches) and real threads for the jobs. Mock mode is on
-// unless a test turns it off; its pauses are skipped.
+// (settings, clock, switches), fake workers and real threads for the jobs.
+// Mock mode is on unless a test turns it off; its pauses are skipped.
 #include "engine/chat_engine.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 
 #include "ipc/codec.h"
 #include "log/log.h"
-#include "engine/workers.h"
+#include "mock/mock_steps.h"
+#include "support/fake_workers.h"
 
 namespace lumaro {
 namespace {
@@ -159,12 +160,13 @@ class ChatEngineTest : public testing::Test {
     return client.take();
   }
   PanelSession session(ConnectionId c, WindowId w) {
-    return engine.with_state([&](ChatState& s) { return s.sessions.at({c, w}); });
+    return engine.panel_session({c, w}).value();  // throws when there is none
   }
 
   TestEnv env;
   ConnectionRegistry registry;
-  ChatEngine engine{env, registry};
+  FakeWorkers workers;
+  ChatEngine engine{env, registry, workers};
   std::shared_ptr<Client> a = std::make_shared<Client>(), b = std::make_shared<Client>();
 };
 
@@ -258,11 +260,11 @@ TEST_F(ChatEngineTest, RefusalsEndTheTurnWithTheirSentence) {
   EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error,
             "프리셋에 쓸 글이 없습니다. 글을 선택하거나 입력한 뒤 다시 보내십시오.");
 
-  engine.with_state([](ChatState& s) { s.logins[1] = LoginState::missing; });
+  engine.set_login_state(Provider::chatgpt, LoginState::missing);
   send(1, 7, "q", "", "chatgpt");
   EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error, "Codex CLI (OpenAI) 이 설치되어 있지 않습니다. 설치 후 다시 시도하십시오.");
 
-  env.mock = false;  // no tool runner in this build: the turn ends with its message
+  env.mock = false;  // the workers have no tool runner: the turn ends with its message
   send(1, 7, "q");
   auto done = only<DoneEvent>(a->take());
   ASSERT_EQ(done.size(), 1u);
@@ -317,7 +319,7 @@ TEST_F(ChatEngineTest, ClosingAPanelCancelsItsJob) {
   auto events = a->take();
   EXPECT_TRUE(only<TextEvent>(events).empty());
   EXPECT_EQ(only<DoneEvent>(events).at(0).error, "멈췄습니다");
-  engine.with_state([](ChatState& s) { EXPECT_TRUE(s.sessions.empty()); });
+  EXPECT_EQ(engine.panel_count(), 0u);
 }
 
 TEST_F(ChatEngineTest, ImagesAreBoundedAndTakenByTheNextAcceptedTurn) {
@@ -393,12 +395,9 @@ TEST_F(ChatEngineTest, SessionLimitAndConnectionEnd) {
   engine.forget_connection(1);
   env.set_gate(true);
   env.join_all();
-  engine.with_state([](ChatState& s) {
-    EXPECT_TRUE(s.sessions.empty());
-    EXPECT_EQ(s.exes.count(1), 0u);
-    EXPECT_EQ(s.pids.count(1), 0u);
-    EXPECT_EQ(s.exes.count(2), 1u);
-  });
+  EXPECT_EQ(engine.panel_count(), 0u);
+  EXPECT_FALSE(engine.connection_info(1).has_value());  // neither its exe nor its pid is kept
+  EXPECT_EQ(engine.connection_info(2), (ConnectionInfo{"C:\\Windows\\notepad.exe", 102}));
   EXPECT_TRUE(only<TextEvent>(a->take()).empty());  // the cancelled job's output went nowhere
   open(2, 1);  // room again
   EXPECT_NO_THROW(session(2, 1));
@@ -425,7 +424,7 @@ TEST_F(ChatEngineTest, ShortAnswersAndOddRequests) {
 
 TEST_F(ChatEngineTest, MockLoginSwitchDecidesTheRefreshAndLoggingInSurvivesIt) {
   env.login_out = true;
-  engine.with_state([](ChatState& s) { s.logins[0] = LoginState::logging_in; });
+  engine.set_login_state(Provider::claude, LoginState::logging_in);
   engine.start_account_refresh();
   env.join_all();
   auto state = engine.build_state_event();

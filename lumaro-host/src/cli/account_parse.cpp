@@ -141,7 +141,7 @@ std::string gemini_active_account(const std::optional<std::string>& text) {
   return string_member(parse_strict(*text), "active");
 }
 
-json account_not_installed(int provider) {
+json account_not_installed(Provider provider) {
   return json{{"installed", false}, {"provider", std::string(provider_id(provider))}};
 }
 

@@ -14,9 +14,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr int kClaudeProvider = 0;
-constexpr int kChatgptProvider = 1;
-
 std::string compact(const json& j) {
   // Prompts, titles and paths come from other programs; a stray byte must not
   // turn into an exception.
@@ -58,7 +55,7 @@ void add_claude_model(std::vector<std::string>& args, std::string& effort, std::
     args.emplace_back("--model");
     args.emplace_back(split.model);
   }
-  if (split.has_effort && accepts_effort(kClaudeProvider, split.effort)) {
+  if (split.has_effort && accepts_effort(Provider::claude, split.effort)) {
     args.emplace_back("--effort");
     args.emplace_back(split.effort);
     effort = std::string(split.effort);
@@ -103,7 +100,7 @@ TurnInvocation codex_turn(const TurnRequest& request, const TurnInputs& inputs, 
   };
   override("approval_policy=\"never\"");
   const ModelAndEffort split = split_model_effort(request.model);
-  if (split.has_effort && accepts_effort(kChatgptProvider, split.effort)) {
+  if (split.has_effort && accepts_effort(Provider::chatgpt, split.effort)) {
     override("model_reasoning_effort=\"" + std::string(split.effort) + "\"");
   }
   if (request.connector) {

@@ -51,10 +51,10 @@ std::string_view file_stem(std::string_view path) noexcept {
 
 bool is_gemini_cli(std::string_view path) noexcept { return ascii_iequals(file_stem(path), "gemini"); }
 
-CliKind cli_kind(int provider, std::string_view path) noexcept {
+CliKind cli_kind(Provider provider, std::string_view path) noexcept {
   switch (provider) {
-    case 1: return CliKind::Codex;
-    case 2: return is_gemini_cli(path) ? CliKind::GeminiCli : CliKind::Agy;
+    case Provider::chatgpt: return CliKind::Codex;
+    case Provider::gemini: return is_gemini_cli(path) ? CliKind::GeminiCli : CliKind::Agy;
     default: return CliKind::ClaudeCode;
   }
 }
@@ -77,17 +77,17 @@ std::optional<std::string> search_path(const std::optional<std::string>& path_en
   return std::nullopt;
 }
 
-std::optional<std::string> find_cli(int provider, const CliEnvironment& env, const PathExists& exists) {
+std::optional<std::string> find_cli(Provider provider, const CliEnvironment& env, const PathExists& exists) {
   const std::string_view app_data = env.app_data ? std::string_view(*env.app_data) : std::string_view();
   std::vector<std::string> candidates;
   std::vector<std::string_view> path_names;
   switch (provider) {
-    case 1:
+    case Provider::chatgpt:
       add_candidate(candidates, env.tool_local_app_data, "Programs\\OpenAI\\Codex\\bin\\codex.exe");
       add_candidate(candidates, app_data, "npm\\codex.cmd");
       path_names = {"codex.exe", "codex.cmd"};
       break;
-    case 2:
+    case Provider::gemini:
       // A Gemini CLI shipped with the host sits beside its x86 and x64
       // folders.
       add_candidate(candidates, parent_dir(env.host_dir), "gemini\\gemini.cmd");
@@ -96,7 +96,7 @@ std::optional<std::string> find_cli(int provider, const CliEnvironment& env, con
       add_candidate(candidates, env.tool_local_app_data, "agy\\bin\\agy.exe");
       path_names = {"gemini.cmd", "agy.exe"};
       break;
-    default:
+    default:  // claude, and anything outside the enum
       if (env.lumaro_claude && !env.lumaro_claude->empty()) candidates.push_back(*env.lumaro_claude);
       add_candidate(candidates, env.home_dir, ".local\\bin\\claude.exe");
       add_candidate(candidates, app_data, "npm\\claude.cmd");

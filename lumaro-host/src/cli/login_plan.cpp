@@ -12,7 +12,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr int kClaudeProvider = 0;
 constexpr std::string_view kHttps = "https://";
 
 // The code point starting at `text[i]` of valid UTF-8, and its length.
@@ -91,7 +90,7 @@ std::optional<std::string> gemini_login_node_options(std::string_view tool_path,
   return "--require \"" + file + "\"";
 }
 
-std::optional<std::string> sign_in_address(std::string_view line, int provider) {
+std::optional<std::string> sign_in_address(std::string_view line, Provider provider) {
   const size_t start = line.find(kHttps);
   if (start == std::string_view::npos) return std::nullopt;
   size_t end = start;
@@ -101,7 +100,7 @@ std::optional<std::string> sign_in_address(std::string_view line, int provider) 
     end += length;
   }
   std::string address(line.substr(start, std::min(end, line.size()) - start));
-  if (provider != kClaudeProvider) {
+  if (provider != Provider::claude) {
     // The other tools print more addresses than the sign-in one (documents,
     // terms); only a sign-in address is worth a browser window.
     constexpr std::array<std::string_view, 4> kMarks{"auth", "login", "oauth", "accounts."};

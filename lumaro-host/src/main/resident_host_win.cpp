@@ -9,6 +9,7 @@
 #include "watch/watcher_win.h"
 #include "ipc/pipe_name.h"
 #include "log/log.h"
+#include "base/hex.h"
 #include "engine/chat_engine.h"
 
 namespace lumaro {
@@ -23,7 +24,7 @@ struct ResidentHost {
 
 ResidentHost g_host;  // main thread only
 
-std::string hex_handle(const void* h) { return hex_window(reinterpret_cast<uintptr_t>(h)); }
+std::string hex_handle(const void* h) { return hex_text(reinterpret_cast<uintptr_t>(h)); }
 
 void orderly_stop() {
   if (g_host.stopping) return;
