@@ -77,10 +77,11 @@ class Workers {
  public:
   virtual ~Workers() = default;
 
-  // Connection thread. Starts the provider's tool for a turn and returns the
-  // job's handle; the job delivers its items through engine.deliver, the last
-  // always a FinishedItem, possibly before this returns. Or the sentence that
-  // ends the turn, when no job started (nothing is delivered then).
+  // Connection thread (or the worker thread of a Hangul read, which asks once
+  // the document is read). Starts the provider's tool for a turn and returns
+  // the job's handle; the job delivers its items through engine.deliver, the
+  // last always a FinishedItem, possibly before this returns. Or the sentence
+  // that ends the turn, when no job started (nothing is delivered then).
   virtual std::variant<JobHandle, std::string> start_tool_job(ChatEngine& engine, TurnRequest request) = 0;
 
   // Worker thread. The login state the provider's own tool reports: missing,
