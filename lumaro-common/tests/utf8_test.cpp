@@ -37,5 +37,32 @@ TEST(Utf8, BlankAndTrimUseUnicodeWhiteSpace) {
   EXPECT_EQ(trim_unicode_space("   "), "");
 }
 
+TEST(Utf8, DecodeOneSequence) {
+  struct Case {
+    std::string_view bytes;
+    size_t length;  // 0: not a valid sequence at offset 0
+    char32_t c;
+  };
+  const Case cases[] = {
+      {"A", 1, U'A'},
+      {"\xC3\xA9", 2, U'\u00E9'},
+      {"\xED\x95\x9C", 3, U'\uD55C'},
+      {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+      {"\xC0\xAF", 0, 0},          // overlong
+      {"\xED\xA0\x80", 0, 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
+      {"\xE4\xB8", 0, 0},          // cut short
+      {"\x80", 0, 0},               // lone continuation byte
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    char32_t got = 0;
+    EXPECT_EQ(decode_utf8(c.bytes, 0, got), c.length) << testing::PrintToString(std::string(c.bytes));
+    if (c.length) {
+      EXPECT_EQ(got, c.c);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumaro

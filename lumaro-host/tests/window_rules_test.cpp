@@ -170,9 +170,6 @@ TEST(WindowRules, LogTexts) {
   EXPECT_EQ(format_exit_code(0u), "Some(0)");
   EXPECT_EQ(format_exit_code(2u), "Some(2)");
   EXPECT_EQ(format_exit_code(0xFFFFFFFFu), "Some(4294967295)");
-  EXPECT_EQ(hex_handle(0), "0x0");
-  EXPECT_EQ(hex_handle(0x1A2B), "0x1a2b");
-  EXPECT_EQ(hex_handle(0xFFFFFFFFFFFFFFFFull), "0xffffffffffffffff");
 
   struct Case {
     InjectFailure failure;

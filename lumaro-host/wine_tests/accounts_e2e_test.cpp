@@ -177,7 +177,7 @@ TEST_F(AccountsE2E, GeminiCliLoginPreparesItsProfileAndAnswersTheTool) {
   start();
   const std::wstring home = data + L"\\Lumaro\\gemini-home";
   create_directories(home + L"\\.gemini");
-  ASSERT_FALSE(write_whole_file(home + L"\\.gemini\\settings.json", R"({"ui":{"theme":"Dark"}})"));
+  ASSERT_TRUE(write_whole_file(home + L"\\.gemini\\settings.json", R"({"ui":{"theme":"Dark"}})").ok());
   Client c;
   open_panel(c, 8, "browser:chrome");
   ASSERT_TRUE(wait_for_log(data, host.pid, "로그인 상태 Gemini LoggedOut"));

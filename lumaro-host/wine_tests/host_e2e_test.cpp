@@ -210,8 +210,9 @@ TEST_F(HostE2E, StartUpLogsArgumentsAndTargetsAndTheHotkeyStopsTheHost) {
 TEST(HostE2ETargets, TargetListComesFromTheDataFolder) {
   const std::wstring data = fresh_dir();
   CreateDirectoryW((data + L"\\Lumaro").c_str(), nullptr);
-  ASSERT_FALSE(write_whole_file(data + L"\\Lumaro\\targets.txt",
-                                "# my editors\n  \"C:\\Apps\\HWP.EXE\"   # word processor\nEditor.exe\nhwp.exe\n"));
+  ASSERT_TRUE(write_whole_file(data + L"\\Lumaro\\targets.txt",
+                               "# my editors\n  \"C:\\Apps\\HWP.EXE\"   # word processor\nEditor.exe\nhwp.exe\n")
+                  .ok());
   DWORD pid = 0;
   HostProcess p = start_host(data, L"--release");
   pid = p.pid;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/deadline.h"
 #include "base/file_win.h"
 #include "base/text_win.h"
 #include "base/unique_any_win.h"
@@ -47,26 +48,19 @@ inline std::string host_log(const std::wstring& local_app_data, DWORD pid) {
 
 // Waits until the host's log holds `text` (the log is how we see the host's steps).
 inline bool wait_for_log(const std::wstring& local_app_data, DWORD pid, const std::string& text, DWORD ms = kWaitMs) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  while (GetTickCount64() < end) {
-    if (host_log(local_app_data, pid).find(text) != std::string::npos) return true;
-    Sleep(50);
-  }
-  return false;
+  return wait_until(Deadline::after(std::chrono::milliseconds(ms)),
+                    [&] { return host_log(local_app_data, pid).find(text) != std::string::npos; }, 50);
 }
 
 // One pipe client with its own read buffer.
 class Client {
  public:
   bool connect(DWORD ms = kWaitMs) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
+    return wait_until(Deadline::after(std::chrono::milliseconds(ms)), [&] {
       pipe_.reset(CreateFileW(pipe_name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr));
-      if (pipe_) return true;
-      Sleep(50);
-    }
-    return false;
+      return pipe_.valid();
+    }, 50);
   }
   bool send(const Request& r) { return write_raw(encode(r) + "\n"); }
   bool write_raw(const std::string& bytes) {
@@ -82,10 +76,10 @@ class Client {
   }
   // The next event, or nothing after `ms` or when the pipe ends.
   std::optional<Event> next(DWORD ms = kWaitMs) {
-    const ULONGLONG end = GetTickCount64() + ms;
+    const Deadline deadline = Deadline::after(std::chrono::milliseconds(ms));
     while (pending_.empty()) {
-      const ULONGLONG now = GetTickCount64();
-      if (now >= end || !read_some(static_cast<DWORD>(end - now))) return std::nullopt;
+      const DWORD left = deadline.left_ms();
+      if (left == 0 || !read_some(left)) return std::nullopt;
     }
     auto line = pending_.front();
     pending_.erase(pending_.begin());
@@ -103,11 +97,7 @@ class Client {
   }
   // True when the host closed this pipe.
   bool closed_by_host(DWORD ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-      if (!read_some(100) && eof_) return true;
-    }
-    return false;
+    return wait_until(Deadline::after(std::chrono::milliseconds(ms)), [&] { return !read_some(100) && eof_; }, 0);
   }
   void close() { pipe_.reset(); }
 

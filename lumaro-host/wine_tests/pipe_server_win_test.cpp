@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/deadline.h"
 #include "base/mutex.h"
 #include "base/text_win.h"
 #include "base/thread_win.h"
@@ -123,13 +124,13 @@ class Recorder {
   // and every 20 ms for conditions outside the recorder (such as the log).
   template <typename Done>
   bool wait_until(Done&& done, DWORD timeout_ms = kWaitMs) {
-    const ULONGLONG start = GetTickCount64();
+    const Deadline deadline = Deadline::after(std::chrono::milliseconds(timeout_ms));
     for (;;) {
       ResetEvent(changed_.get());
       if (done()) return true;
-      const DWORD spent = elapsed_since(start);
-      if (spent >= timeout_ms) return false;
-      WaitForSingleObject(changed_.get(), std::min<DWORD>(20, timeout_ms - spent));
+      const DWORD left = deadline.left_ms();
+      if (left == 0) return false;
+      WaitForSingleObject(changed_.get(), std::min<DWORD>(20, left));
     }
   }
 
@@ -186,18 +187,18 @@ class Recorder {
 class Client {
  public:
   static std::unique_ptr<Client> connect(const std::wstring& name, DWORD timeout_ms = kWaitMs) {
-    const ULONGLONG start = GetTickCount64();
+    const Deadline deadline = Deadline::after(std::chrono::milliseconds(timeout_ms));
     for (;;) {
       UniqueFile pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OVERLAPPED, nullptr));
       if (pipe) return std::unique_ptr<Client>(new Client(std::move(pipe)));
       const DWORD error = GetLastError();
-      const DWORD spent = elapsed_since(start);
-      if (spent >= timeout_ms) return nullptr;
+      const DWORD left = deadline.left_ms();
+      if (left == 0) return nullptr;
       // Busy: every instance is taken for a moment; not found: the server
       // is between instances or has not made its first one yet.
       if (error == ERROR_PIPE_BUSY) {
-        WaitNamedPipeW(name.c_str(), std::min<DWORD>(100, timeout_ms - spent));
+        WaitNamedPipeW(name.c_str(), std::min<DWORD>(100, left));
       } else {
         Sleep(5);
       }

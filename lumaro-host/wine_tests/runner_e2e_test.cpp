@@ -161,8 +161,12 @@ class RunnerE2E : public ToolHostTest {
   }
   // The start of the tool `stem` whose arguments hold `arg`, once it is there.
   json wait_for_start(const std::wstring& stem, const std::string& arg) {
-    for (const ULONGLONG end = GetTickCount64() + kWaitMs; GetTickCount64() < end; Sleep(50)) {
-      if (auto record = tools.last_record_with(stem, arg); !record.is_null()) return record;
+    json record;
+    if (wait_until(Deadline::after(std::chrono::milliseconds(kWaitMs)), [&] {
+          record = tools.last_record_with(stem, arg);
+          return !record.is_null();
+        }, 50)) {
+      return record;
     }
     ADD_FAILURE() << to_utf8(stem) << " never started with " << arg;
     return json();

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "ipc/window_protocol.h"
 #include "test_windows_app.h"
 
 namespace {
@@ -46,7 +47,7 @@ LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   switch (m) {
     case kAskDetachTwice: {
-      const UINT detach = RegisterWindowMessageW(L"Lumaro.Detach.v1");
+      const UINT detach = RegisterWindowMessageW(lumaro::kDetachMessageName);
       SendMessageW(w, detach, 0, 0);
       SendMessageW(w, detach, 0, 0);
       return 0;
@@ -129,7 +130,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (mode == L"--deaf") {
     // Every message but the attach message is taken off the queue, so a
     // message hook never sees it and no panel ever attaches.
-    const UINT attach = RegisterWindowMessageW(L"Lumaro.Attach.v1");
+    const UINT attach = RegisterWindowMessageW(lumaro::kAttachMessageName);
     for (;;) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, attach - 1, PM_REMOVE) ||

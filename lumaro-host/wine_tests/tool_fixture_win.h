@@ -41,14 +41,14 @@ class ToolFolder {
     bool copied = false;
     for (int i = 0; i < 100 && !(copied = CopyFileW(fake.c_str(), target.c_str(), FALSE)); ++i) Sleep(50);
     EXPECT_TRUE(copied) << to_utf8(fake) << " error " << GetLastError();
-    write_whole_file(stem_path(target) + L".script", script);
+    EXPECT_TRUE(write_whole_file(stem_path(target) + L".script", script).ok());
     return target;
   }
   // Writes any other file (a .cmd wrapper, cli.js, a config).
   std::wstring write(const std::wstring& relative, const std::string& bytes) {
     const std::wstring target = join_path(dir_, relative);
     create_directories(target.substr(0, target.find_last_of(L'\\')));
-    write_whole_file(target, bytes);
+    EXPECT_TRUE(write_whole_file(target, bytes).ok());
     return target;
   }
   // Every start of the tool with this stem, in order.

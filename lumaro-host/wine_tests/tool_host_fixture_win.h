@@ -39,10 +39,11 @@ class ToolHostTest : public testing::Test {
   // Nothing started from the tool folder runs any more. A process that was
   // just ended may take a moment to leave the process list.
   void expect_no_tool_running() {
-    std::vector<std::string> left = tools.running();
-    for (const ULONGLONG end = GetTickCount64() + 3000; !left.empty() && GetTickCount64() < end; left = tools.running()) {
-      Sleep(50);
-    }
+    std::vector<std::string> left;
+    (void)wait_until(Deadline::after(std::chrono::seconds(3)), [&] {
+      left = tools.running();
+      return left.empty();
+    }, 50);
     EXPECT_EQ(left, std::vector<std::string>{});
   }
 

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/deadline.h"
 #include "base/file_win.h"
+#include "base/filetime_win.h"
 #include "base/text_win.h"
 #include "base/unique_any_win.h"
+#include "ipc/window_handle_win.h"
 #include "paths/user_paths.h"
 #include "test_process_win.h"
 #include "main_window_win.h"
@@ -27,7 +30,6 @@ namespace lumaro {
 namespace {
 
 constexpr DWORD kWaitMs = 20000;
-constexpr LRESULT kAck = 0x5A1D0A11;
 
 std::wstring env_path(const wchar_t* name) { return read_env(name).value_or(L""); }
 std::wstring host_exe() { return env_path(L"LUMARO_TEST_HOST"); }
@@ -35,11 +37,7 @@ std::wstring windows_exe() { return env_path(L"LUMARO_TEST_WINDOWS"); }
 std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool hook_library_present() { return exists(folder_of(host_exe()) + L"\\lumaro-hook.dll"); }
-std::string hex(HWND w) {
-  char buf[24];
-  snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
-  return buf;
-}
+std::string hex(HWND w) { return hex_window(w); }
 
 // A started process; one still running when its owner goes is ended, so no
 // test leaves windows or hosts behind for the next.
@@ -64,7 +62,7 @@ class Sandbox {
   explicit Sandbox(const std::string& targets = "") : data_(fresh_dir(L"lumaro-watch-")) {
     CreateDirectoryW((data_ + L"\\Lumaro").c_str(), nullptr);
     if (!targets.empty()) {
-      EXPECT_FALSE(write_whole_file(data_ + L"\\Lumaro\\targets.txt", targets));
+      EXPECT_TRUE(write_whole_file(data_ + L"\\Lumaro\\targets.txt", targets).ok());
     }
   }
   const std::wstring& dir() const { return data_; }
@@ -92,12 +90,8 @@ class Sandbox {
         .value_or("");
   }
   bool wait_for_log(DWORD pid, const std::string& text, DWORD ms = kWaitMs) const {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-      if (log(pid).find(text) != std::string::npos) return true;
-      Sleep(20);
-    }
-    return false;
+    return wait_until(Deadline::after(std::chrono::milliseconds(ms)),
+                      [&] { return log(pid).find(text) != std::string::npos; }, 20);
   }
 
  private:
@@ -112,28 +106,26 @@ size_t count(const std::string& text, const std::string& part) {
 
 // Handles a test-windows program wrote to its file.
 std::vector<HWND> read_handles(const std::wstring& file) {
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (GetTickCount64() < end) {
-    if (auto text = read_small_file(file, 4096)) {
-      std::vector<HWND> out;
-      size_t at = 0;
-      while (at < text->size()) {
-        const size_t nl = text->find('\n', at);
-        out.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(text->substr(at, nl - at)))));
-        at = nl + 1;
-      }
-      return out;
+  std::vector<HWND> out;
+  const bool read = wait_until(Deadline::after(std::chrono::milliseconds(kWaitMs)), [&] {
+    auto text = read_small_file(file, 4096);
+    if (!text) return false;
+    size_t at = 0;
+    while (at < text->size()) {
+      const size_t nl = text->find('\n', at);
+      out.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(text->substr(at, nl - at)))));
+      at = nl + 1;
     }
-    Sleep(20);
-  }
-  ADD_FAILURE() << "no window list in " << to_utf8(file);
-  return {};
+    return true;
+  }, 20);
+  if (!read) ADD_FAILURE() << "no window list in " << to_utf8(file);
+  return out;
 }
 
 bool answers(HWND w, DWORD ms = 200) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutW(w, RegisterWindowMessageW(L"Lumaro.Query.v1"), 0, 0, SMTO_ABORTIFHUNG, ms, &result) &&
-         static_cast<LRESULT>(result) == kAck;
+  return SendMessageTimeoutW(w, RegisterWindowMessageW(kQueryMessageName), 0, 0, SMTO_ABORTIFHUNG, ms, &result) &&
+         result == kAttachedAnswer;
 }
 
 bool module_loaded(DWORD pid, const wchar_t* name) {
@@ -155,14 +147,10 @@ std::optional<int64_t> log_time(const std::string& log, const std::string& text)
         static_cast<WORD>(mi), static_cast<WORD>(s), static_cast<WORD>(ms)};
   FILETIME ft;
   SystemTimeToFileTime(&st, &ft);
-  return (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return filetime_value(ft);
 }
 
-int64_t now_filetime() {
-  FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  return (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
+int64_t now_filetime() { return system_time_now(); }
 
 // A copy of the host in a folder without the hook library.
 std::wstring lone_host(const std::wstring& dir) {
@@ -284,13 +272,12 @@ TEST_F(WithPanels, NotepadLifecycle) {
   // Each is hooked and confirmed; the time from its detection line to the
   // first answer of the query is the attach latency.
   int64_t answered[3] = {0, 0, 0};
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (GetTickCount64() < end && std::count(std::begin(answered), std::end(answered), 0) > 0) {
+  (void)wait_until(Deadline::after(std::chrono::milliseconds(kWaitMs)), [&] {
     for (int i = 0; i < 3; ++i) {
       if (!answered[i] && answers(windows[i], 50)) answered[i] = now_filetime();
     }
-    Sleep(2);
-  }
+    return std::count(std::begin(answered), std::end(answered), 0) == 0;
+  }, 2);
   std::vector<double> latencies;
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(answered[i]) << box.log(host.pid);

@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#include "base/ascii.h"
+#include "base/path_text.h"
+
 namespace lumaro {
 namespace {
-
-constexpr char fold_ascii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_browser(std::string_view exe) noexcept { return exe.starts_with(kBrowserPrefix); }
 
@@ -24,17 +25,10 @@ std::string display_name_impl(std::string_view exe, bool cut_at_first) {
 }  // namespace
 
 bool exe_names_equal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-  }
-  return true;
+  return ascii_iequals(a, b);
 }
 
-std::string_view basename(std::string_view exe) noexcept {
-  const size_t sep = exe.find_last_of("\\/");
-  return sep == std::string_view::npos ? exe : exe.substr(sep + 1);
-}
+std::string_view basename(std::string_view exe) noexcept { return file_name_of(exe); }
 
 TargetApp classify(std::string_view exe) noexcept {
   if (is_browser(exe)) return kBrowserApp;

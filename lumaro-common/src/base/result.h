@@ -27,6 +27,7 @@ class [[nodiscard]] Result {
   Result(Error error) : v_(std::in_place_index<1>, error) {}
 
   bool ok() const noexcept { return v_.index() == 0; }
+  bool has_value() const noexcept { return ok(); }
   explicit operator bool() const noexcept { return ok(); }
 
   T& value() & { return std::get<0>(v_); }
@@ -37,6 +38,10 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   const Error& error() const { return std::get<1>(v_); }
+  template <typename U>
+  T value_or(U&& fallback) const& {
+    return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
+  }
 
  private:
   std::variant<T, Error> v_;

@@ -1,5 +1,4 @@
-// Platform services the portable engine needs: detached worker threads and
-// sleeping. Windows uses CreateThread (the win32 thread model has no
+// Detached worker threads for the portable engine. Windows uses CreateThread (the win32 thread model has no
 // std::thread); native builds use std::thread.
 #pragma once
 
@@ -9,7 +8,5 @@ namespace lumaro {
 
 // Runs `work` on a new detached thread. False when no thread could start.
 bool spawn_detached(std::function<void()> work) noexcept;
-
-void sleep_ms(unsigned milliseconds) noexcept;
 
 }  // namespace lumaro

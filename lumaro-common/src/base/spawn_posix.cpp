@@ -1,4 +1,3 @@
-#include <chrono>
 #include <thread>
 
 #include "base/spawn.h"
@@ -12,10 +11,6 @@ bool spawn_detached(std::function<void()> work) noexcept {
   } catch (...) {
     return false;
   }
-}
-
-void sleep_ms(unsigned milliseconds) noexcept {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // namespace lumaro

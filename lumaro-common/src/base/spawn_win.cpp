@@ -7,6 +7,4 @@ bool spawn_detached(std::function<void()> work) noexcept {
   return static_cast<bool>(start_thread(std::move(work)));  // the handle closes; the thread runs on
 }
 
-void sleep_ms(unsigned milliseconds) noexcept { Sleep(milliseconds); }
-
 }  // namespace lumaro

@@ -53,6 +53,15 @@ char32_t decode_one(std::string_view s, size_t& i) noexcept {
 
 }  // namespace
 
+size_t decode_utf8(std::string_view bytes, size_t i, char32_t& c) noexcept {
+  size_t bad = 0;
+  const size_t n = i < bytes.size() ? valid_sequence_length(bytes, i, bad) : 0;
+  if (n == 0) return 0;
+  size_t at = i;
+  c = decode_one(bytes, at);
+  return n;
+}
+
 std::string sanitize_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

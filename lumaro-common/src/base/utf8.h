@@ -14,6 +14,10 @@ std::string sanitize_utf8(std::string_view bytes);
 // True when `bytes` is valid UTF-8 as it stands.
 bool is_valid_utf8(std::string_view bytes) noexcept;
 
+// Length of the valid UTF-8 sequence at bytes[i] (1 to 4) with its code
+// point in `c`, or 0 when the bytes there are not a valid sequence.
+size_t decode_utf8(std::string_view bytes, size_t i, char32_t& c) noexcept;
+
 // Appends the UTF-8 encoding of the code point `c` (a valid scalar value).
 void append_utf8(std::string& out, char32_t c);
 

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/filetime.h"
+
 namespace lumaro {
 namespace {
-
-constexpr int64_t kFiletimeUnixEpoch = 116444736000000000;  // 1970-01-01 in FILETIME
-constexpr int64_t kTicksPerMs = 10000;
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
 void civil_from_days(int64_t z, int& year, unsigned& month, unsigned& day) noexcept {
@@ -26,7 +25,7 @@ void civil_from_days(int64_t z, int& year, unsigned& month, unsigned& day) noexc
 }  // namespace
 
 std::string format_log_timestamp(int64_t filetime) noexcept {
-  const int64_t ms = filetime < kFiletimeUnixEpoch ? 0 : (filetime - kFiletimeUnixEpoch) / kTicksPerMs;
+  const int64_t ms = unix_ms_from_filetime(filetime);
   const int64_t days = ms / 86400000;
   int64_t rest = ms % 86400000;
   int year;

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "base/file_win.h"
+#include "base/filetime_win.h"
+#include "base/path_text.h"
 #include "base/text_win.h"
 #include "base/unique_any_win.h"
 #include "log/log.h"
@@ -19,15 +21,6 @@ constexpr std::string_view kArch = "x86";
 
 std::wstring process_log_path() {
   return join_path(log_dir(), to_wide(log_file_name(GetCurrentProcessId())));
-}
-
-std::wstring parent_of(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
-}
-
-int64_t filetime_value(const FILETIME& ft) {
-  return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
 LogWriter& process_writer() {
@@ -58,7 +51,7 @@ void LogWriter::append(const std::wstring& path, std::string_view text) {
 
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) {
-    create_directories(parent_of(path));
+    create_directories(std::wstring(parent_of(path).value_or(L"")));
   } else {
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (log_needs_rotation(size, message.size())) {
@@ -71,9 +64,7 @@ void LogWriter::append(const std::wstring& path, std::string_view text) {
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
 
-  FILETIME now;
-  GetSystemTimePreciseAsFileTime(&now);
-  const std::string line = format_log_line(format_log_timestamp(filetime_value(now)), message);
+  const std::string line = format_log_line(format_log_timestamp(system_time_now()), message);
   const char* p = line.data();
   size_t left = line.size();
   while (left > 0) {
@@ -92,13 +83,13 @@ void start_host_log() { process_writer().set_path(process_log_path()); }
 void prune_logs() {
   const std::wstring dir = log_dir();
   WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(join_path(dir, L"*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
+  UniqueFindHandle find(FindFirstFileW(join_path(dir, L"*").c_str(), &found));
+  if (!find) return;
   std::vector<LogDirEntry> entries;
   do {
     entries.push_back({to_utf8(found.cFileName), filetime_value(found.ftLastWriteTime), join_path(dir, found.cFileName)});
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &found));
+  find.reset();
   for (const auto& path : select_logs_to_prune(std::move(entries))) DeleteFileW(path.c_str());
 }
 

@@ -2,13 +2,6 @@
 
 namespace lumaro {
 
-std::wstring join_path(std::wstring_view base, std::wstring_view name) {
-  std::wstring out(base);
-  if (!out.empty() && out.back() != L'\\' && out.back() != L'/') out += L'\\';
-  out += name;
-  return out;
-}
-
 std::wstring resolve_data_dir(const OptionalEnv& local_app_data, std::wstring_view temp_dir) {
   return join_path(local_app_data ? std::wstring_view(*local_app_data) : temp_dir, L"Lumaro");
 }

@@ -10,13 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/path_text.h"
+
 namespace lumaro {
 
 using OptionalEnv = std::optional<std::wstring>;
-
-// `base` and `name` joined with one backslash ("x\" + "y" gives "x\y";
-// an empty base gives the bare name).
-std::wstring join_path(std::wstring_view base, std::wstring_view name);
 
 // LOCALAPPDATA\Lumaro, else <temp>\Lumaro.
 std::wstring resolve_data_dir(const OptionalEnv& local_app_data, std::wstring_view temp_dir);
@@ -30,6 +28,9 @@ std::wstring data_dir();
 std::wstring log_dir();  // data_dir\log
 std::wstring home_dir();
 std::wstring tool_local_app_data();
+// The folder for temporary files, with its trailing backslash; empty when
+// the system gives none.
+std::wstring temp_dir();
 
 // The variable's value, or nothing when it does not exist.
 OptionalEnv read_env(const wchar_t* name);

@@ -1,23 +1,19 @@
 #include <windows.h>
 
+#include "base/module_win.h"
 #include "paths/user_paths.h"
 
 namespace lumaro {
-namespace {
-
 std::wstring temp_dir() {
   // GetTempPath2W exists from Windows 11 / Server 2022 on; older systems and
   // Wine 8 only have GetTempPathW.
   using GetTempPath2Fn = DWORD(WINAPI*)(DWORD, LPWSTR);
-  static const auto get_temp_path2 = reinterpret_cast<GetTempPath2Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+  static const auto get_temp_path2 = optional_export<GetTempPath2Fn>(L"kernel32.dll", "GetTempPath2W");
   wchar_t buf[MAX_PATH + 2];
   const DWORD n = get_temp_path2 ? get_temp_path2(MAX_PATH + 2, buf) : GetTempPathW(MAX_PATH + 2, buf);
   if (n == 0 || n > MAX_PATH + 1) return {};
   return std::wstring(buf, n);
 }
-
-}  // namespace
 
 OptionalEnv read_env(const wchar_t* name) {
   SetLastError(ERROR_SUCCESS);

@@ -17,7 +17,7 @@ ProviderSettings load_provider_settings() {
   return bytes ? parse_provider_settings(*bytes) : ProviderSettings{};
 }
 
-std::optional<std::string> save_provider_settings(const ProviderSettings& settings) {
+Result<void> save_provider_settings(const ProviderSettings& settings) {
   create_directories(data_dir());
   return write_whole_file(settings_path(), format_provider_settings(settings));
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "base/deadline.h"
+
 namespace lumaro::test {
 
 struct MainWindowSearch {
@@ -26,13 +28,12 @@ inline BOOL CALLBACK visit_for_main_window(HWND w, LPARAM param) {
 
 // Null after `wait_ms` without one. `class_name` (if given) must match too.
 inline HWND main_window(DWORD pid, DWORD wait_ms, const wchar_t* class_name = nullptr) {
-  const ULONGLONG end = GetTickCount64() + wait_ms;
-  for (;;) {
-    MainWindowSearch s{pid, class_name, nullptr};
+  MainWindowSearch s{pid, class_name, nullptr};
+  (void)wait_until(Deadline::after(std::chrono::milliseconds(wait_ms)), [&] {
     EnumWindows(&visit_for_main_window, reinterpret_cast<LPARAM>(&s));
-    if (s.found || GetTickCount64() >= end) return s.found;
-    Sleep(10);
-  }
+    return s.found != nullptr;
+  });
+  return s.found;
 }
 
 }  // namespace lumaro::test

@@ -59,7 +59,9 @@ ToolRun run_account_tool(const std::string& path, const std::vector<std::string>
 }
 
 std::optional<std::string> read_tool_file(const std::string& path) {
-  return read_small_file(to_wide(path), kMaxToolFile);
+  auto text = read_small_file(to_wide(path), kMaxToolFile);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 LoginState probe_login_state(Provider provider) {

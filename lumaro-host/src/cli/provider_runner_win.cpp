@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include "base/file_win.h"
+#include "base/filetime_win.h"
+#include "base/path_text.h"
 #include "base/text_win.h"
 #include "paths/user_paths.h"
 #include "providers/catalogue.h"
@@ -21,17 +23,14 @@
 namespace lumaro {
 namespace {
 
-int64_t unix_time_ms() {
-  FILETIME ft;
-  GetSystemTimeAsFileTime(&ft);
-  const int64_t t = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-  return (t - 116444736000000000LL) / 10000;
-}
-
 std::optional<std::string> write_turn_file(const TurnFile& file) {
   const std::wstring path = to_wide(file.path);
-  if (file.create_parent) create_directories(path.substr(0, path.find_last_of(L"\\/")));
-  return write_whole_file(path, file.contents);
+  if (file.create_parent) {
+    if (const auto parent = parent_of(std::wstring_view(path))) create_directories(*parent);
+  }
+  const Result<void> written = write_whole_file(path, file.contents);
+  if (!written) return system_error_text(written.error().code);
+  return std::nullopt;
 }
 
 void delete_temporary(const std::vector<TurnFile>& files) {
@@ -59,7 +58,7 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
 
   TurnInputs inputs;
   inputs.host_pid = GetCurrentProcessId();
-  inputs.now_ms = unix_time_ms();
+  inputs.now_ms = unix_ms_from_filetime(system_time_now());
   static std::atomic<uint64_t> turns{0};
   inputs.turn_number = ++turns;
   inputs.temp_dir = system_temp_dir();

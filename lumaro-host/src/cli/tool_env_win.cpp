@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/module_win.h"
+#include "base/path_text.h"
 #include "base/text_win.h"
 #include "paths/user_paths.h"
 
@@ -28,11 +30,9 @@ std::optional<std::string> unicode_env(const wchar_t* name) {
 }
 
 std::string module_dir() {
-  wchar_t buf[32768];
-  const DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
-  std::wstring path(buf, n);
-  const size_t cut = path.find_last_of(L"\\/");
-  return to_utf8(cut == std::wstring::npos ? std::wstring() : path.substr(0, cut));
+  const Result<std::wstring> path = module_path();
+  if (!path) return {};
+  return to_utf8(parent_of(std::wstring_view(*path)).value_or(std::wstring_view()));
 }
 
 }  // namespace
@@ -52,11 +52,7 @@ bool path_exists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string system_temp_dir() {
-  wchar_t buf[MAX_PATH + 2];
-  const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
-  return n && n <= MAX_PATH + 1 ? to_utf8(std::wstring(buf, n)) : std::string();
-}
+std::string system_temp_dir() { return to_utf8(temp_dir()); }
 
 std::string system_dir() {
   wchar_t buf[MAX_PATH + 1];

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/deadline.h"
+#include "base/file_win.h"
 #include "base/spawn.h"
 #include "paths/user_paths.h"
 #include "providers/settings_file_win.h"
@@ -11,7 +13,9 @@ namespace lumaro {
 ProviderSettings WinChatEnv::load_settings() { return load_provider_settings(); }
 
 std::optional<std::string> WinChatEnv::save_settings(const ProviderSettings& settings) {
-  return save_provider_settings(settings);
+  const Result<void> saved = save_provider_settings(settings);
+  if (!saved) return system_error_text(saved.error().code);
+  return std::nullopt;
 }
 
 bool WinChatEnv::mock_mode() { return mock_mode_from_env(); }

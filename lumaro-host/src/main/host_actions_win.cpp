@@ -15,8 +15,11 @@
 #include "main/host_names.h"
 #include "watch/injection_win.h"
 #include "watch/window_rules.h"
+#include "base/deadline.h"
 #include "base/text_win.h"
+#include "base/unique_any_win.h"
 #include "base/unicode_lower.h"
+#include "ipc/window_handle_win.h"
 #include "log/log.h"
 
 namespace lumaro {
@@ -44,8 +47,7 @@ int run_quit(const std::vector<std::string>& targets) {
     }
   }
   log_line("종료 요청 host " + std::to_string(posted) + "개");
-  const ULONGLONG start = GetTickCount64();
-  while (any_host_window() && (GetTickCount64() - start) / 1000 <= 4) Sleep(100);
+  (void)wait_until(Deadline::after(std::chrono::seconds(5)), [] { return !any_host_window(); }, 100);
   release_panels(targets);
   return 0;
 }
@@ -92,20 +94,19 @@ class TargetTest {
   std::unordered_map<DWORD, bool> cache_;
 };
 
-uint64_t handle_value(HWND window) { return reinterpret_cast<uintptr_t>(window); }
-
 // Whether the process still has the hook library mapped; nothing when its
 // modules cannot be listed.
 std::optional<bool> hook_library_loaded(DWORD pid) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
-  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid));
+  if (!snapshot) return std::nullopt;
   bool found = false;
   MODULEENTRY32W module{};
   module.dwSize = sizeof module;
-  for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module)) {
-    found = to_lower_unicode(to_utf8(module.szModule)) == kHookLibraryName;
+  const std::string library_name = to_utf8(kHookLibraryName);
+  for (BOOL more = Module32FirstW(snapshot.get(), &module); more && !found;
+       more = Module32NextW(snapshot.get(), &module)) {
+    found = to_lower_unicode(to_utf8(module.szModule)) == library_name;
   }
-  CloseHandle(snapshot);
   return found;
 }
 
@@ -130,11 +131,7 @@ void release_panels(const std::vector<std::string>& targets) {
     return std::any_of(windows.begin(), windows.end(),
                        [&](HWND w) { return panel_answers(w, messages.query, 100); });
   };
-  const ULONGLONG start = GetTickCount64();
-  while ((GetTickCount64() - start) / 1000 <= 1) {
-    Sleep(100);
-    if (!any_answers()) break;
-  }
+  (void)wait_until(Deadline::after(std::chrono::seconds(2)), [&] { return !any_answers(); }, 100);
   const auto left = std::count_if(windows.begin(), windows.end(),
                                   [&](HWND w) { return panel_answers(w, messages.query, 100); });
   if (left != 0) log_line("해제 안 된 창 " + std::to_string(left) + "개");
@@ -178,39 +175,33 @@ int run_helper(const std::vector<std::string>& args) {
   const auto value = parse_helper_hwnd(args);
   if (!value) return 1;
   const WatcherMessages messages = register_panel_messages();
-  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(*value));
+  HWND window = window_handle(*value);
   if (panel_answers(window, messages.query, 300)) return 0;
 
   const HookLibrary library = load_hook_library();
   if (!library.loaded()) return 1;
   const DWORD tid = GetWindowThreadProcessId(window, nullptr);
   if (tid == 0) {
-    log_line("보조 host. 창 없음 " + hex_handle(handle_value(window)));
+    log_line("보조 host. 창 없음 " + hex_window(window));
     return 1;
   }
-  const LocalHook hook = hook_and_attach(library, window, tid, messages.attach);
+  LocalHook hook = hook_and_attach(library, window, tid, messages.attach);
   if (hook.failure) {
     log_line("보조 host. " + hook.failure->text);
     return hook.error == ERROR_ACCESS_DENIED ? 2 : 1;
   }
 
-  const ULONGLONG start = GetTickCount64();
-  bool confirmed = false;
-  while ((GetTickCount64() - start) / 1000 <= 2) {
+  const bool confirmed = wait_until(Deadline::after(std::chrono::seconds(3)), [&] {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Sleep(50);
-    if (panel_answers(window, messages.query, 100)) {
-      confirmed = true;
-      break;
-    }
-  }
+    return panel_answers(window, messages.query, 100);
+  }, 50);
   // The panel keeps the library loaded by itself from here on.
-  UnhookWindowsHookEx(hook.hook);
-  log_line("보조 host. hwnd=" + hex_handle(handle_value(window)) + " " + (confirmed ? "붙음 확인" : "시간 초과"));
+  hook.hook.reset();
+  log_line("보조 host. hwnd=" + hex_window(window) + " " + (confirmed ? "붙음 확인" : "시간 초과"));
   return confirmed ? 0 : 1;
 }
 

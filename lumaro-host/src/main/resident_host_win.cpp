@@ -3,13 +3,15 @@
 // and the message loop that drives the watcher.
 #include <windows.h>
 
+#include "base/hex.h"
+#include "base/unique_any_win.h"
 #include "main/host_modes_win.h"
 #include "main/host_names.h"
 #include "server/pipe_server_win.h"
+#include "watch/injection_win.h"
 #include "watch/watcher_win.h"
 #include "ipc/pipe_name.h"
 #include "log/log.h"
-#include "base/hex.h"
 #include "engine/chat_engine.h"
 
 namespace lumaro {
@@ -23,8 +25,6 @@ struct ResidentHost {
 };
 
 ResidentHost g_host;  // main thread only
-
-std::string hex_handle(const void* h) { return hex_text(reinterpret_cast<uintptr_t>(h)); }
 
 void orderly_stop() {
   if (g_host.stopping) return;
@@ -106,17 +106,16 @@ int run_resident_host(const std::vector<std::string>& targets, ChatEngine& engin
   }
   g_host = {window, targets, &engine, false};
 
-  const WatcherMessages messages{RegisterWindowMessageW(L"Lumaro.Attach.v1"), RegisterWindowMessageW(L"Lumaro.Query.v1"),
-                                 RegisterWindowMessageW(L"Lumaro.Detach.v1"), RegisterWindowMessageW(L"Lumaro.Toggle.v1")};
-  watcher().init(window, messages, targets, GetCurrentProcessId());
+  watcher().init(window, register_panel_messages(), targets, GetCurrentProcessId());
 
   const DWORD hook_flags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
-  HWINEVENTHOOK show_hook =
-      SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, watcher_win_event, 0, 0, hook_flags);
-  HWINEVENTHOOK foreground_hook =
-      SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, watcher_win_event, 0, 0, hook_flags);
+  const UniqueWinEventHook show_hook(
+      SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, watcher_win_event, 0, 0, hook_flags));
+  const UniqueWinEventHook foreground_hook(
+      SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, watcher_win_event, 0, 0, hook_flags));
   if (!show_hook || !foreground_hook) {
-    log_line("SetWinEventHook 일부 실패 [" + hex_handle(show_hook) + ", " + hex_handle(foreground_hook) + "]");
+    log_line("SetWinEventHook 일부 실패 [" + hex_text(reinterpret_cast<uintptr_t>(show_hook.get())) + ", " +
+             hex_text(reinterpret_cast<uintptr_t>(foreground_hook.get())) + "]");
   }
 
   const bool hotkey = RegisterHotKey(window, kEmergencyHotkeyId, kEmergencyHotkeyModifiers, kEmergencyHotkeyKey);
@@ -144,8 +143,6 @@ int run_resident_host(const std::vector<std::string>& targets, ChatEngine& engin
     DispatchMessageW(&msg);
   }
 
-  if (show_hook) UnhookWinEvent(show_hook);
-  if (foreground_hook) UnhookWinEvent(foreground_hook);
   if (hotkey) UnregisterHotKey(window, kEmergencyHotkeyId);
   log_line("종료");
   return 0;

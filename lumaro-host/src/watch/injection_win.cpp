@@ -1,32 +1,20 @@
 #include "watch/injection_win.h"
 
+#include "base/module_win.h"
 #include "base/text_win.h"
 #include "base/unique_any_win.h"
+#include "ipc/window_protocol.h"
 #include "log/log.h"
 
 namespace lumaro {
 
 WatcherMessages register_panel_messages() {
-  return {RegisterWindowMessageW(L"Lumaro.Attach.v1"), RegisterWindowMessageW(L"Lumaro.Query.v1"),
-          RegisterWindowMessageW(L"Lumaro.Detach.v1"), RegisterWindowMessageW(L"Lumaro.Toggle.v1")};
-}
-
-std::wstring own_exe_path() {
-  std::wstring path(1024, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
+  return {RegisterWindowMessageW(kAttachMessageName), RegisterWindowMessageW(kQueryMessageName),
+          RegisterWindowMessageW(kDetachMessageName), RegisterWindowMessageW(kToggleMessageName)};
 }
 
 HookLibrary load_hook_library() {
-  const std::wstring path = hook_library_path(own_exe_path());
+  const std::wstring path = hook_library_path(module_path().value_or(std::wstring()));
   HookLibrary library;
   HMODULE module = LoadLibraryW(path.c_str());
   if (!module) {
@@ -35,7 +23,7 @@ HookLibrary load_hook_library() {
   }
   // The library stays loaded even without its export: unloading a library
   // another thread may have hooked with is never worth the risk.
-  auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, kHookExportName.data())));
+  auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, kHookExportName)));
   if (!proc) {
     log_line("훅 함수 없음 " + std::string(kHookExportName));
     return library;
@@ -48,7 +36,7 @@ HookLibrary load_hook_library() {
 bool panel_answers(HWND window, UINT query_message, UINT timeout_ms) {
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(window, query_message, 0, 0, SMTO_ABORTIFHUNG, timeout_ms, &result)) return false;
-  return result == kPanelAck;
+  return result == kAttachedAnswer;
 }
 
 LocalHook hook_and_attach(const HookLibrary& library, HWND window, DWORD tid, UINT attach_message) {
@@ -57,7 +45,7 @@ LocalHook hook_and_attach(const HookLibrary& library, HWND window, DWORD tid, UI
     out.failure = hook_library_missing_failure();
     return out;
   }
-  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, library.proc, library.module, tid);
+  UniqueHook hook(SetWindowsHookExW(WH_GETMESSAGE, library.proc, library.module, tid));
   if (!hook) {
     out.error = GetLastError();
     out.failure = set_hook_failure(out.error);
@@ -65,31 +53,36 @@ LocalHook hook_and_attach(const HookLibrary& library, HWND window, DWORD tid, UI
   }
   if (!PostMessageW(window, attach_message, 0, 0)) {
     out.error = GetLastError();
-    UnhookWindowsHookEx(hook);
     out.failure = post_attach_failure(out.error);
     return out;
   }
   // The hook runs when the thread next takes a message; make it take one now.
   PostMessageW(window, WM_NULL, 0, 0);
-  out.hook = hook;
+  out.hook = std::move(hook);
   return out;
 }
 
 std::optional<std::string> process_image_path(DWORD pid) {
   UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return std::nullopt;
-  wchar_t buf[1024];
-  DWORD size = static_cast<DWORD>(std::size(buf));
-  if (!QueryFullProcessImageNameW(process.get(), 0, buf, &size)) return std::nullopt;
-  return to_utf8(std::wstring_view(buf, size));
+  // Paths may be longer than MAX_PATH; the longest is 32767 units.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) {
+      path.resize(size);
+      return to_utf8(path);
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return std::nullopt;
+    path.resize(path.size() * 2);
+  }
 }
 
 std::optional<bool> process_is_wow64(HANDLE process) {
   // IsWow64Process2 also tells an x86 process on ARM64 apart; it is missing
   // before Windows 10 1511, so it is looked up rather than imported.
   using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
-  static const auto is_wow64_process2 = reinterpret_cast<IsWow64Process2Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
+  static const auto is_wow64_process2 = optional_export<IsWow64Process2Fn>(L"kernel32.dll", "IsWow64Process2");
   if (is_wow64_process2) {
     USHORT process_machine = 0, native_machine = 0;
     if (is_wow64_process2(process, &process_machine, &native_machine)) {

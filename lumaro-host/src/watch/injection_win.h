@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/unique_any_win.h"
 #include "watch/window_rules.h"
 
 namespace lumaro {
@@ -30,9 +31,6 @@ struct HookLibrary {
 // Loads it and logs why when it cannot be used.
 HookLibrary load_hook_library();
 
-// This program's path, or empty.
-std::wstring own_exe_path();
-
 // True when the window's panel answers within `timeout_ms`. A hung window
 // counts as not answering at once.
 bool panel_answers(HWND window, UINT query_message, UINT timeout_ms);
@@ -40,7 +38,7 @@ bool panel_answers(HWND window, UINT query_message, UINT timeout_ms);
 // The hook on the window's thread with the attach message and a WM_NULL to
 // wake the thread, or why not. On failure no hook is left behind.
 struct LocalHook {
-  HHOOK hook = nullptr;
+  UniqueHook hook;  // unhooked when dropped
   std::optional<InjectFailure> failure;
   DWORD error = 0;  // the system error behind the failure
 };

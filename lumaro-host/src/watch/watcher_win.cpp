@@ -2,8 +2,11 @@
 
 #include <iterator>
 
+#include "base/deadline.h"
 #include "base/file_win.h"
+#include "base/module_win.h"
 #include "base/text_win.h"
+#include "ipc/window_handle_win.h"
 #include "log/log.h"
 
 namespace lumaro {
@@ -20,8 +23,6 @@ constexpr UINT kCheckQueryMs = 50;
 // A helper ends on its own within about 3 s of hooking; waiting longer at the
 // stop would only hold up the host's exit.
 constexpr DWORD kHelperStopWaitMs = 5000;
-
-uint64_t handle_value(HWND window) { return reinterpret_cast<uintptr_t>(window); }
 
 WindowFacts window_facts(HWND window) {
   WindowFacts f;
@@ -109,11 +110,11 @@ void Watcher::examine(HWND window) {
   }
 
   if (!make_room_for(window)) {
-    log_line("대상 창 표가 가득 참, 건너뜀 hwnd=" + hex_handle(handle_value(window)));
+    log_line("대상 창 표가 가득 참, 건너뜀 hwnd=" + hex_window(window));
     return;
   }
   const int attempt = next_attempt(entry ? &entry->record : nullptr);
-  log_line("대상 창 감지 hwnd=" + hex_handle(handle_value(window)) + " pid=" + std::to_string(pid) +
+  log_line("대상 창 감지 hwnd=" + hex_window(window) + " pid=" + std::to_string(pid) +
            " tid=" + std::to_string(tid) + " " + *path + " 시도 " + std::to_string(attempt));
 
   Entry outcome = inject_window(window, pid, tid);
@@ -144,7 +145,7 @@ bool Watcher::make_room_for(HWND window) {
 Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
   Entry entry;
   auto fail = [&](const InjectFailure& failure) {
-    log_line(inject_failure_line(handle_value(window), failure));
+    log_line(inject_failure_line(window_id(window), failure));
     entry.record.state = AttachState::failed;
     entry.record.attempts_used = failure.permanent ? kMaxAttempts : 0;
     entry.record.give_up = failure.permanent;
@@ -168,14 +169,14 @@ Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
       log_line("비트 다름(대상 " + std::string(other_arch(kBuildIs64Bit)) + "), 보조 host 에 위임");
       const std::string arch(other_arch(kBuildIs64Bit));
       std::wstring helper_path;
-      for (const std::wstring& candidate : helper_host_candidates(own_exe_path(), to_wide(arch))) {
+      for (const std::wstring& candidate : helper_host_candidates(module_path().value_or(std::wstring()), to_wide(arch))) {
         if (GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) {
           helper_path = candidate;
           break;
         }
       }
       if (helper_path.empty()) return fail(no_other_host_failure());
-      std::wstring command = helper_command_line(helper_path, handle_value(window));
+      std::wstring command = helper_command_line(helper_path, window_id(window));
       STARTUPINFOW si{};
       si.cb = sizeof si;
       PROCESS_INFORMATION pi{};
@@ -183,7 +184,7 @@ Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
                           nullptr, &si, &pi)) {
         return fail(helper_start_failure(to_utf8(helper_path), system_error_text(GetLastError())));
       }
-      CloseHandle(pi.hThread);
+      const UniqueHandle helper_thread(pi.hThread);
       entry.record.state = AttachState::helper_running;
       entry.helper.reset(pi.hProcess);
       entry.since_ns = steady_ns();
@@ -196,7 +197,7 @@ Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
   LocalHook hook = hook_and_attach(library_, window, tid, messages_.attach);
   if (hook.failure) return fail(*hook.failure);
   entry.record.state = AttachState::hooked;
-  entry.hook = hook.hook;
+  entry.hook = std::move(hook.hook);
   entry.since_ns = steady_ns();
   return entry;
 }
@@ -253,9 +254,9 @@ void Watcher::check_attachments() {
     const int attempt = entry->record.attempt;
     const Settlement s = settle_attempt(attempt, attached, exists, exit_code);
     entry->record = {attempt, s.state, s.attempts_used, s.give_up};
-    if (s.log_attached) log_line("붙음 확인 hwnd=" + hex_handle(handle_value(window)));
+    if (s.log_attached) log_line("붙음 확인 hwnd=" + hex_window(window));
     if (s.log_failure) {
-      log_line("붙기 실패 hwnd=" + hex_handle(handle_value(window)) + " 시도 " + std::to_string(attempt) +
+      log_line("붙기 실패 hwnd=" + hex_window(window) + " 시도 " + std::to_string(attempt) +
                " 보조 종료코드 " + format_exit_code(exit_code));
     }
     if (s.retry) retry.push_back(window);
@@ -269,12 +270,10 @@ void Watcher::abandon_all() {
   stopped_ = true;
   // Helpers get one shared time to finish, not each their own: this runs on
   // the host's window thread while it stops.
-  const ULONGLONG deadline = GetTickCount64() + kHelperStopWaitMs;
+  const Deadline deadline = Deadline::after(std::chrono::milliseconds(kHelperStopWaitMs));
   for (auto& [window, entry] : table_) {
     if (entry.record.state == AttachState::helper_running && entry.helper) {
-      const ULONGLONG now = GetTickCount64();
-      const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-      if (WaitForSingleObject(entry.helper.get(), left) == WAIT_TIMEOUT) {
+      if (WaitForSingleObject(entry.helper.get(), deadline.left_ms()) == WAIT_TIMEOUT) {
         TerminateProcess(entry.helper.get(), 1);
       }
     }
@@ -286,10 +285,7 @@ void Watcher::abandon_all() {
 }
 
 void Watcher::release(Entry& entry) {
-  if (entry.hook) {
-    UnhookWindowsHookEx(entry.hook);
-    entry.hook = nullptr;
-  }
+  entry.hook.reset();
   entry.helper.reset();
 }
 

@@ -47,7 +47,7 @@ class Watcher {
   struct Entry {
     DWORD pid = 0, tid = 0;
     AttachRecord record;
-    HHOOK hook = nullptr;  // Hooked
+    UniqueHook hook;       // Hooked
     UniqueHandle helper;   // HelperRunning
     int64_t since_ns = 0;  // Hooked, HelperRunning
   };

@@ -1,10 +1,12 @@
 #include "watch/window_rules.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "apps/target_app.h"
+#include "base/hex.h"
+#include "base/path_text.h"
 #include "base/unicode_lower.h"
+#include "ipc/window_protocol.h"
 
 namespace lumaro {
 
@@ -68,12 +70,6 @@ std::string format_exit_code(std::optional<uint32_t> code) {
   return code ? "Some(" + std::to_string(*code) + ")" : "None";
 }
 
-std::string hex_handle(uint64_t handle) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(handle));
-  return buf;
-}
-
 InjectFailure hook_library_missing_failure() { return {true, "hook DLL 없음"}; }
 
 InjectFailure set_hook_failure(uint32_t error) {
@@ -95,7 +91,7 @@ InjectFailure helper_start_failure(std::string_view path, std::string_view syste
 }
 
 std::string inject_failure_line(uint64_t window, const InjectFailure& failure) {
-  return std::string(failure.permanent ? "주입 불가 hwnd=" : "주입 실패 hwnd=") + hex_handle(window) + ". " +
+  return std::string(failure.permanent ? "주입 불가 hwnd=" : "주입 실패 hwnd=") + hex_text(window) + ". " +
          failure.text;
 }
 
@@ -111,17 +107,6 @@ InjectRoute choose_route(bool build_is_64bit, std::optional<bool> host_wow64,
   return *target_wow64 ? InjectRoute::local : InjectRoute::helper;
 }
 
-namespace {
-
-// The text before the last "\" or "/", or nothing when there is none.
-std::optional<std::wstring_view> parent_of(std::wstring_view path) {
-  const size_t sep = path.find_last_of(L"\\/");
-  if (sep == std::wstring_view::npos) return std::nullopt;
-  return path.substr(0, sep);
-}
-
-}  // namespace
-
 std::vector<std::wstring> helper_host_candidates(std::wstring_view host_exe, std::wstring_view arch) {
   std::vector<std::wstring> out;
   const auto folder = parent_of(host_exe);
@@ -135,7 +120,7 @@ std::vector<std::wstring> helper_host_candidates(std::wstring_view host_exe, std
 }
 
 std::wstring hook_library_path(std::wstring_view host_exe) {
-  const std::wstring name(kHookLibraryName.begin(), kHookLibraryName.end());
+  const std::wstring name(kHookLibraryName);
   const auto folder = parent_of(host_exe);
   if (!folder || folder->empty()) return name;
   return std::wstring(*folder) + L"\\" + name;

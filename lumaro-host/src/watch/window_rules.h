@@ -13,9 +13,6 @@
 
 namespace lumaro {
 
-// What an attached panel answers to the query, detach and toggle messages.
-inline constexpr uint32_t kPanelAck = 0x5A1D0A11;
-
 inline constexpr int32_t kMinTargetWidth = 200;
 inline constexpr int32_t kMinTargetHeight = 150;
 inline constexpr size_t kMaxAttachEntries = 4096;
@@ -26,9 +23,6 @@ inline constexpr int64_t kAttachLimitNs = 3'500'000'000;
 
 inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kHelperExitAccessDenied = 2;
-
-inline constexpr std::string_view kHookLibraryName = "lumaro-hook.dll";
-inline constexpr std::string_view kHookExportName = "lumaro_getmsg_proc";
 
 // Style bits the window tests look at (values of the Win32 constants).
 inline constexpr uint32_t kStyleCaptionOrFrame = 0x00C40000;  // WS_CAPTION | WS_THICKFRAME
@@ -107,9 +101,6 @@ Settlement settle_attempt(int attempt, bool attached, bool exists, std::optional
 
 // "Some(2)" or "None".
 std::string format_exit_code(std::optional<uint32_t> code);
-
-// "0x1a2b": a window handle in lower-case hexadecimal.
-std::string hex_handle(uint64_t handle);
 
 // A failed injection: permanent ones give the window up at once.
 struct InjectFailure {
