@@ -1,32 +1,19 @@
+// The chat engine's connections, panels and requests; turns and account steps
+// have files of their own (chat_engine_turns.cpp, chat_engine_accounts.cpp).
 #include "engine/chat_engine.h"
 
 #include "apps/target_app.h"
-#include "base/hex.h"
 #include "base/overloaded.h"
-#include "cli/accounts.h"
-#include "cli/usage_parse.h"
-#include "engine/prompt.h"
 #include "ipc/codec.h"
 #include "log/log.h"
-#include "mock/mock_job.h"
 #include "mock/mock_steps.h"
 #include "providers/state_event.h"
 
 namespace lumaro {
 namespace {
 
-constexpr const char* kNoSession = "창 정보가 없습니다. 패널을 닫았다 다시 여십시오.";
-constexpr const char* kBusy = "응답 중입니다. 멈춘 뒤 다시 보내십시오.";
-constexpr const char* kStopped = "멈췄습니다";
 constexpr const char* kAppliesItself = "이 앱은 패널에서 직접 적용합니다.";
 constexpr size_t kBrowserTitleChars = 40;
-
-// Number of Unicode scalar values in valid UTF-8.
-size_t char_count(std::string_view utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
 
 // The first `chars` scalar values of valid UTF-8.
 std::string first_chars(std::string_view utf8, size_t chars) {
@@ -208,50 +195,6 @@ void ChatEngine::on_image(ConnectionId connection, const ImageRequest& r) {
   });
 }
 
-void ChatEngine::on_usage(ConnectionId connection, const UsageRequest& r) {
-  // Only the Claude tool reports plan usage.
-  if (provider_or_default(r.provider) != Provider::claude) {
-    send_event(connection, NoteEvent{r.w, "§usage:[]"});
-    return;
-  }
-  spawn_worker("사용량", [this, w = r.w, connection] {
-    send_event(connection, NoteEvent{w, usage_note(workers_.claude_usage())});
-  });
-}
-
-void ChatEngine::on_login(ConnectionId connection, const LoginRequest& r) {
-  // Both starts set logging_in, broadcast and send the started note before
-  // the login can end, so a tool that exits at once is never followed by a
-  // stale logging_in.
-  const Provider p = provider_or_default(r.provider);
-  const bool browser = connection_or_empty(connection).exe.starts_with(kBrowserPrefix);
-  if (env_.mock_mode()) {
-    start_mock_login(*this, r.w, connection, p);
-    return;
-  }
-  workers_.start_login(*this, LoginStart{r.w, connection, p, r.method, browser});
-}
-
-void ChatEngine::on_logout(ConnectionId connection, const LogoutRequest& r) {
-  const Provider p = provider_or_default(r.provider);
-  spawn_worker("로그아웃", [this, w = r.w, connection, p] { logout(connection, w, p); });
-}
-
-void ChatEngine::logout(ConnectionId connection, WindowId w, Provider provider) {
-  const std::optional<std::string> error = env_.mock_mode() ? mock_logout() : workers_.logout(provider);
-  if (error) {
-    send_event(connection, NoteEvent{w, *error});
-  } else {
-    logout_succeeded(*this, w, connection, provider);
-  }
-  send_account_note(*this, w, connection, provider);
-}
-
-void ChatEngine::on_account(ConnectionId connection, const AccountRequest& r) {
-  const Provider p = provider_or_default(r.provider);
-  spawn_worker("계정", [this, w = r.w, connection, p] { send_account_note(*this, w, connection, p); });
-}
-
 void ChatEngine::on_select(const SelectRequest& r) {
   const auto error = locked([&](ChatState& s) {
     s.settings.provider = std::string(provider_id(provider_or_default(r.provider)));
@@ -320,179 +263,6 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
   });
   start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
              question.preset);
-}
-
-// ---- turns --------------------------------------------------------------------
-
-void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::string& text,
-                            const std::string& context, const std::string& provider, const std::string& model,
-                            const std::string& preset) {
-  const Provider p = provider_or_default(provider);
-  const std::string pid_key(provider_id(p));
-
-  enum class Check { no_session, busy, missing, ok };
-  struct Copy {
-    Check check = Check::ok;
-    bool ready = false;
-    std::string exe, title;
-    std::optional<std::string> resume_id;
-  };
-  const Copy copy = locked([&](ChatState& s) {
-    Copy c;
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end()) {
-      c.check = Check::no_session;
-    } else if (it->second.job) {
-      c.check = Check::busy;
-    } else if (s.logins[p] == LoginState::missing) {
-      c.check = Check::missing;
-    } else {
-      c.ready = it->second.ready;
-      c.exe = it->second.exe;
-      c.title = it->second.title;
-      if (auto id = it->second.resume_ids.find(pid_key); id != it->second.resume_ids.end()) c.resume_id = id->second;
-    }
-    return c;
-  });
-  switch (copy.check) {
-    case Check::no_session: send_event(connection, DoneEvent{w, kNoSession}); return;
-    case Check::busy: send_event(connection, DoneEvent{w, kBusy}); return;
-    case Check::missing:
-      send_event(connection, DoneEvent{w, std::string(provider_product_name(p)) +
-                                              " 이 설치되어 있지 않습니다. 설치 후 다시 시도하십시오."});
-      return;
-    case Check::ok: break;
-  }
-  if (!copy.ready) log_line("사전 점검 통과 전 요청 창 " + hex_text(w));
-
-  const TargetApp row = classify(copy.exe);
-  auto prompt = build_prompt(row, copy.title, text, context, preset);
-  if (!prompt) {
-    send_event(connection, DoneEvent{w, kPresetError});
-    return;
-  }
-
-  // Mark the panel busy before the job exists: a job can deliver its finished
-  // item before start_job returns (a tool that fails at once), and storing the
-  // handle after that would leave the panel busy for good.
-  const bool claimed = locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || it->second.job) return false;
-    it->second.job = JobHandle(nullptr);
-    it->second.stopped = false;
-    return true;
-  });
-  if (!claimed) {
-    send_event(connection, DoneEvent{w, kNoSession});
-    return;
-  }
-
-  TurnRequest request;
-  request.system_prompt = std::move(prompt->system_prompt);
-  request.message = std::move(prompt->message);
-  request.model = model;
-  request.resume_id = copy.resume_id;
-  request.reply = {connection, w, p};
-  if (row.kind == TargetKind::Connector) {
-    if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
-  }
-  request.images = locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    return it == s.sessions.end() ? std::vector<std::string>() : std::exchange(it->second.pending_images, {});
-  });
-
-  log_line("요청 " + std::string(provider_label(p)) + " 창 " + hex_text(w) + " 글자 " +
-           std::to_string(char_count(text)) + " 문맥 " + std::to_string(prompt->context_bytes) + "바이트");
-
-  auto started = start_job(std::move(request));
-  JobHandle* job = std::get_if<JobHandle>(&started);
-  // Store the handle only while the placeholder is still there; a stop that
-  // came in meanwhile hit the placeholder, so pass it on to the real job.
-  const bool cancel_now = locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || !it->second.job || !it->second.job->is_placeholder()) return false;
-    if (!job) {
-      it->second.job.reset();
-      return false;
-    }
-    it->second.job = *job;
-    return it->second.stopped;
-  });
-  if (!job) {
-    send_event(connection, DoneEvent{w, std::get<std::string>(started)});
-    return;
-  }
-  if (cancel_now) job->cancel();
-}
-
-std::variant<JobHandle, std::string> ChatEngine::start_job(TurnRequest request) {
-  // Mock mode is checked before anything else, at every turn.
-  if (env_.mock_mode()) return start_mock_job(*this, std::move(request));
-  return workers_.start_tool_job(*this, std::move(request));
-}
-
-void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
-  const WindowId w = to.window;
-  std::visit(Overloaded{
-                 [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
-                 [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
-                 [&](const NoteItem& n) { send_event(to.connection, NoteEvent{w, n.text}); },
-                 [&](const FinishedItem& f) {
-                   if (f.conversation_id) {
-                     if (to.provider == Provider::chatgpt) {
-                       for (auto& note : workers_.codex_turn_notes(*f.conversation_id)) {
-                         send_event(to.connection, NoteEvent{w, note});
-                       }
-                     }
-                     send_event(to.connection, NoteEvent{w, "§session:" + *f.conversation_id});
-                   }
-                   const bool stopped = locked([&](ChatState& s) {
-                     auto it = s.sessions.find({to.connection, w});
-                     if (it == s.sessions.end()) return false;
-                     it->second.job.reset();
-                     if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
-                     return std::exchange(it->second.stopped, false);
-                   });
-                   std::string error = stopped ? kStopped : f.error.value_or("");
-                   if (!error.empty()) log_line("요청 끝 오류 " + error);
-                   send_event(to.connection, DoneEvent{w, error});
-                 },
-             },
-             item);
-}
-
-void ChatEngine::start_account_refresh() {
-  const auto now = env_.now();
-  locked([&](ChatState& s) {
-    s.last_account_refresh = now;
-    for (auto& state : s.logins) {
-      if (state == LoginState::unknown) state = LoginState::checking;
-    }
-  });
-  spawn_worker("계정 확인", [this] { account_refresh(*this); });
-}
-
-LoginState ChatEngine::check_login(Provider provider) {
-  if (env_.mock_mode()) return mock_login_state(env_);
-  return workers_.probe_login(provider);
-}
-
-void ChatEngine::set_login_state(Provider provider, LoginState state) {
-  locked([&](ChatState& s) { s.logins[provider] = state; });
-}
-
-void ChatEngine::set_checked_login_state(Provider provider, LoginState state) {
-  locked([&](ChatState& s) {
-    if (s.logins[provider] != LoginState::logging_in) s.logins[provider] = state;
-  });
-}
-
-void ChatEngine::forget_login(Provider provider) {
-  const std::string id(provider_id(provider));
-  locked([&](ChatState& s) {
-    s.logins[provider] = LoginState::out;
-    for (auto& [key, session] : s.sessions) session.resume_ids.erase(id);
-  });
 }
 
 // ---- copies ------------------------------------------------------------------------
