@@ -57,6 +57,8 @@ std::vector<std::string> efforts_of(const json& model) {
   return out;
 }
 
+std::string wire_id(Provider provider) { return std::string(provider_id(provider)); }
+
 }  // namespace
 
 std::vector<std::string> login_probe_args(CliKind kind) {
@@ -142,7 +144,7 @@ std::string gemini_active_account(const std::optional<std::string>& text) {
 }
 
 json account_not_installed(Provider provider) {
-  return json{{"installed", false}, {"provider", std::string(provider_id(provider))}};
+  return json{{"installed", false}, {"provider", wire_id(provider)}};
 }
 
 json claude_account(const ToolRun& status_run) {
@@ -155,7 +157,7 @@ json claude_account(const ToolRun& status_run) {
               {"loggedIn", logged_in_member(j)},
               {"method", string_member(j, "authMethod")},
               {"plan", string_member(j, "subscriptionType")},
-              {"provider", "claude"}};
+              {"provider", wire_id(Provider::claude)}};
 }
 
 json chatgpt_account(bool logged_in, const std::vector<CodexModel>& models) {
@@ -167,7 +169,10 @@ json chatgpt_account(bool logged_in, const std::vector<CodexModel>& models) {
                         {"name", m.name},
                         {"slug", m.slug}});
   }
-  return json{{"installed", true}, {"loggedIn", logged_in}, {"models", std::move(list)}, {"provider", "chatgpt"}};
+  return json{{"installed", true},
+              {"loggedIn", logged_in},
+              {"models", std::move(list)},
+              {"provider", wire_id(Provider::chatgpt)}};
 }
 
 json gemini_cli_account(bool oauth_creds_exists, const std::optional<std::string>& accounts_text) {
@@ -175,11 +180,11 @@ json gemini_cli_account(bool oauth_creds_exists, const std::optional<std::string
               {"installed", true},
               {"loggedIn", oauth_creds_exists},
               {"method", "google"},
-              {"provider", "gemini"}};
+              {"provider", wire_id(Provider::gemini)}};
 }
 
 json agy_account(bool logged_in) {
-  return json{{"installed", true}, {"loggedIn", logged_in}, {"provider", "gemini"}};
+  return json{{"installed", true}, {"loggedIn", logged_in}, {"provider", wire_id(Provider::gemini)}};
 }
 
 std::string account_note(const json& description) {
