@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/module_win.h"
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
 #include "ipc/codec.h"
@@ -404,8 +405,7 @@ bool bench_host(const Options& o, PipeFigures* out) {
 }
 
 bool bench_echo(const Options& o, PipeFigures* out) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring self = module_path().value_or(std::wstring());
   const std::wstring name = L"\\\\.\\pipe\\lumaro-bench-echo-" + std::to_wstring(GetCurrentProcessId());
   TestProcess server = start_process(self, L"--echo-server " + name, nullptr);
   if (!server.process) {

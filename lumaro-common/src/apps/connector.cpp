@@ -1,5 +1,6 @@
 #include "apps/connector.h"
 
+#include "base/path_text.h"
 #include "base/utf8.h"
 
 namespace lumaro {
@@ -21,11 +22,11 @@ std::optional<uint16_t> parse_port(std::string_view text) noexcept {
 }  // namespace
 
 std::optional<std::string> connector_program_path(std::string_view exe_path, std::string_view program_name) {
-  const size_t sep = exe_path.find_last_of("\\/");
-  if (sep == std::string_view::npos) return std::nullopt;
+  const std::string_view name = file_name_of(exe_path);
+  if (name.size() == exe_path.size()) return std::nullopt;
   // Keep the separator: a root folder ("C:\") stays a root, and joining never
   // doubles it.
-  std::string program(exe_path.substr(0, sep + 1));
+  std::string program(exe_path.substr(0, exe_path.size() - name.size()));
   program.append(program_name);
   return program;
 }

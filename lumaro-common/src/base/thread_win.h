@@ -26,7 +26,7 @@ DWORD WINAPI thread_trampoline(void* param) noexcept {
 // Returns the thread's handle, or an empty handle when it could not start
 // (GetLastError tells why; the callable is then destroyed).
 template <typename F>
-UniqueHandle start_thread(F&& fn) {
+[[nodiscard]] UniqueHandle start_thread(F&& fn) {
   using Fn = std::decay_t<F>;
   auto owned = std::make_unique<Fn>(std::forward<F>(fn));
   HANDLE h = CreateThread(nullptr, 0, &detail::thread_trampoline<Fn>, owned.get(), 0, nullptr);

@@ -4,6 +4,7 @@
 
 #include "base/file_win.h"
 #include "base/text_win.h"
+#include "base/unique_any_win.h"
 #include "paths/user_paths.h"
 #include "cli/codex_sessions.h"
 #include "cli/tool_steps_win.h"
@@ -17,14 +18,13 @@ std::vector<std::string> codex_turn_notes(const std::string& conversation_id) {
     std::vector<SessionDirEntry> entries;
     const std::wstring dir = relative.empty() ? root : join_path(root, to_wide(relative));
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(join_path(dir, L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return entries;
+    const UniqueFindHandle find(FindFirstFileW(join_path(dir, L"*").c_str(), &found));
+    if (!find) return entries;
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") continue;
       entries.push_back({to_utf8(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &found));
     return entries;
   };
   const auto file = find_codex_session_file(conversation_id, list);

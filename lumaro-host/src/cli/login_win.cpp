@@ -113,10 +113,13 @@ bool start_login(ChatEngine& engine, const LoginStart& start) {
     // tool that still waits for input finish.
     DWORD wrote = 0;
     (void)WriteFile(child.stdin_write.get(), kGeminiLoginInput, sizeof kGeminiLoginInput - 1, &wrote, nullptr);
-    start_thread([pipe = std::move(child.stdin_write)]() mutable {
+    // Without the thread the input closes at once, which only shortens the
+    // time the tool may wait for more input.
+    const UniqueHandle keeper = start_thread([pipe = std::move(child.stdin_write)]() mutable {
       Sleep(static_cast<DWORD>(std::chrono::milliseconds(kGeminiInputKeep).count()));
       pipe.reset();
     });
+    if (!keeper) log_line("작업 스레드 시작 실패 로그인 입력");
   }
 
   // Before anything that can end the login: login_finished then always comes
@@ -129,8 +132,13 @@ bool start_login(ChatEngine& engine, const LoginStart& start) {
   watch->connection = connection;
   watch->provider = p;
   watch->browser = browser;
-  start_thread([pipe = std::move(child.stdout_read), watch]() mutable { watch_login_output(std::move(pipe), watch); });
-  start_thread([pipe = std::move(child.stderr_read), watch]() mutable { watch_login_output(std::move(pipe), watch); });
+  // A missing watcher only loses the sign-in address of its stream; the
+  // login itself still ends through the wait below.
+  for (UniqueFile* stream : {&child.stdout_read, &child.stderr_read}) {
+    const UniqueHandle watcher =
+        start_thread([pipe = std::move(*stream), watch]() mutable { watch_login_output(std::move(pipe), watch); });
+    if (!watcher) log_line("작업 스레드 시작 실패 로그인 출력");
+  }
 
   auto process = std::make_shared<UniqueHandle>(std::move(child.process));
   UniqueHandle waiter = start_thread([&engine, process, w, connection, p] {

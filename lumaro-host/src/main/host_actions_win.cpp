@@ -94,11 +94,10 @@ class TargetTest {
   std::unordered_map<DWORD, bool> cache_;
 };
 
-// Whether the process still has the hook library mapped; nothing when its
-// modules cannot be listed.
-std::optional<bool> hook_library_loaded(DWORD pid) {
+// Whether the process still has the hook library mapped.
+Result<bool> hook_library_loaded(DWORD pid) {
   const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid));
-  if (!snapshot) return std::nullopt;
+  if (!snapshot) return Error{"CreateToolhelp32Snapshot", GetLastError()};
   bool found = false;
   MODULEENTRY32W module{};
   module.dwSize = sizeof module;

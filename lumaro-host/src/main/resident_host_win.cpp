@@ -77,10 +77,7 @@ BOOL CALLBACK enqueue_top_level(HWND window, LPARAM) noexcept {
   return TRUE;
 }
 
-bool is_wow64_process() {
-  BOOL wow64 = FALSE;
-  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
+bool is_wow64_process() { return process_is_wow64(GetCurrentProcess()).value_or(false); }
 
 }  // namespace
 

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/text_win.h"
+#include "base/unique_any_win.h"
 #include "base/thread_win.h"
 #include "ipc/codec.h"
 #include "ipc/line_splitter.h"
 #include "ipc/outbox_win.h"
+#include "ipc/pipe_pump_win.h"
 #include "log/log.h"
 
 namespace lumaro {
@@ -25,14 +27,6 @@ std::atomic<HANDLE> g_host_stop{nullptr};
 std::atomic<ConnectionId> g_next_connection{1};
 
 bool signalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
-
-// Waits for an overlapped operation that was just cancelled (or has ended)
-// so its OVERLAPPED record and buffer may go away.
-void finish_cancelled(HANDLE file, OVERLAPPED* ov) {
-  CancelIoEx(file, ov);
-  DWORD ignored = 0;
-  GetOverlappedResult(file, ov, &ignored, TRUE);
-}
 
 // The current user's SID, copied out of the process token.
 std::vector<BYTE> current_user_sid() {
@@ -61,24 +55,22 @@ class PipeSecurity {
   PipeSecurity() = default;
   PipeSecurity(const PipeSecurity&) = delete;
   PipeSecurity& operator=(const PipeSecurity&) = delete;
-  ~PipeSecurity() {
-    if (descriptor_) LocalFree(descriptor_);
-  }
 
   bool init() {
     user_sid_ = current_user_sid();
     if (user_sid_.empty()) return false;
     wchar_t* text = nullptr;
     if (!ConvertSidToStringSidW(user_sid(), &text)) return false;
+    const UniqueLocalMemory text_owner(text);
     const std::wstring sid(text);
-    LocalFree(text);
     const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")(A;;GA;;;SY)";
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
-      descriptor_ = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
       return false;
     }
+    descriptor_.reset(descriptor);
     attributes_.nLength = sizeof(attributes_);
-    attributes_.lpSecurityDescriptor = descriptor_;
+    attributes_.lpSecurityDescriptor = descriptor_.get();
     attributes_.bInheritHandle = FALSE;
     return true;
   }
@@ -97,14 +89,13 @@ class PipeSecurity {
                         &descriptor) != ERROR_SUCCESS) {
       return true;
     }
-    const bool mine = owner == nullptr || EqualSid(owner, user_sid());
-    LocalFree(descriptor);
-    return mine;
+    const UniqueLocalMemory descriptor_owner(descriptor);
+    return owner == nullptr || EqualSid(owner, user_sid());
   }
 
  private:
   std::vector<BYTE> user_sid_;
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  UniqueLocalMemory descriptor_;
   SECURITY_ATTRIBUTES attributes_{};
 };
 
@@ -167,68 +158,6 @@ Connect connect_client(Server& server, HANDLE instance) {
   }
 }
 
-// Writes one line (LF included) and waits for it to leave. A client that
-// stops reading fills its pipe buffer and the write stays pending; the stop
-// event still ends the wait so such a client cannot keep the host from
-// stopping. Returns false when the write failed or the server is stopping.
-bool write_line(HANDLE pipe, HANDLE write_event, HANDLE stop, std::string_view bytes) {
-  OVERLAPPED ov{};
-  ov.hEvent = write_event;
-  if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &ov)) {
-    if (GetLastError() != ERROR_IO_PENDING) return false;
-    HANDLE waits[2] = {write_event, stop};
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-      finish_cancelled(pipe, &ov);
-      return false;
-    }
-  }
-  DWORD written = 0;
-  return GetOverlappedResult(pipe, &ov, &written, FALSE);
-}
-
-// Moves bytes both ways until the client goes, a write fails or the server
-// stops. Never returns with a read pending.
-void pump(Server& server, ConnectionId id, HANDLE pipe, Outbox& outbox, HANDLE read_event, HANDLE write_event) {
-  std::vector<char> buffer(kReadBufferBytes);
-  LineSplitter splitter;
-  OVERLAPPED read_ov{};
-  for (;;) {
-    read_ov = OVERLAPPED{};
-    read_ov.hEvent = read_event;
-    if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
-        GetLastError() != ERROR_IO_PENDING) {
-      return;  // the client is gone
-    }
-    for (;;) {
-      // Queued lines go first: with the read first, a client that keeps
-      // sending would starve the writes until its outbox dropped answers it
-      // is still waiting for.
-      HANDLE waits[3] = {outbox.event(), read_event, server.stop.get()};
-      const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-      if (woke == WAIT_OBJECT_0) {
-        const HANDLE stop = server.stop.get();
-        const bool written =
-            write_batch(outbox.drain(), [&](const std::string& line) { return write_line(pipe, write_event, stop, line); });
-        if (written) continue;  // the read stays pending
-      } else if (woke == WAIT_OBJECT_0 + 1) {
-        DWORD got = 0;
-        if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the client closed its end
-        for (const std::string& line : splitter.feed(std::string_view(buffer.data(), got))) {
-          if (auto request = decode_request(line)) {
-            if (server.handlers.dispatch) server.handlers.dispatch(id, *request);
-          } else {
-            log_line("파이프 " + std::to_string(id) + " 해석 실패 줄 " + std::to_string(line.size()) + "바이트");
-          }
-        }
-        break;  // issue the next read
-      }
-      // Stopping, a failed wait or a failed write: give up the pending read.
-      finish_cancelled(pipe, &read_ov);
-      return;
-    }
-  }
-}
-
 void serve_connection(const std::shared_ptr<Server>& server, ConnectionId id, UniqueFile pipe) {
   auto outbox = std::make_shared<Outbox>();
   if (!outbox->valid()) {
@@ -238,11 +167,13 @@ void serve_connection(const std::shared_ptr<Server>& server, ConnectionId id, Un
   }
   connection_registry().insert(id, outbox);
   log_line("파이프 연결 " + std::to_string(id));
-  {
-    UniqueHandle read_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueHandle write_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (read_event && write_event) pump(*server, id, pipe.get(), *outbox, read_event.get(), write_event.get());
-  }
+  pump_pipe(pipe.get(), *outbox, server->stop.get(), [&](const std::string& line) {
+    if (auto request = decode_request(line)) {
+      if (server->handlers.dispatch) server->handlers.dispatch(id, *request);
+    } else {
+      log_line("파이프 " + std::to_string(id) + " 해석 실패 줄 " + std::to_string(line.size()) + "바이트");
+    }
+  });
   // Unregister before the chat engine forgets the connection, so nothing it
   // sends from here on can reach a connection that no longer exists. From
   // here on the connection no longer counts against the limit.
@@ -352,13 +283,14 @@ Start start_server(const std::wstring& name, PipeHandlers handlers, HANDLE stop_
 }  // namespace
 
 bool start_pipe_server(const std::wstring& pipe_name, PipeHandlers handlers) {
-  HANDLE fresh = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  UniqueHandle fresh(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!fresh) {
     log_line("파이프 서버 이벤트 생성 실패");
     return false;
   }
+  // The first server's event stays for the life of the process.
   HANDLE expected = nullptr;
-  if (!g_host_stop.compare_exchange_strong(expected, fresh)) CloseHandle(fresh);
+  if (g_host_stop.compare_exchange_strong(expected, fresh.get())) (void)fresh.release();
   switch (start_server(pipe_name, std::move(handlers), g_host_stop.load(), &g_next_connection, nullptr)) {
     case Start::started:
       return true;

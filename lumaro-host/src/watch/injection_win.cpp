@@ -62,9 +62,9 @@ LocalHook hook_and_attach(const HookLibrary& library, HWND window, DWORD tid, UI
   return out;
 }
 
-std::optional<std::string> process_image_path(DWORD pid) {
+Result<std::string> process_image_path(DWORD pid) {
   UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process) return std::nullopt;
+  if (!process) return Error{"OpenProcess", GetLastError()};
   // Paths may be longer than MAX_PATH; the longest is 32767 units.
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -73,12 +73,13 @@ std::optional<std::string> process_image_path(DWORD pid) {
       path.resize(size);
       return to_utf8(path);
     }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return std::nullopt;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return Error{"QueryFullProcessImageNameW", error};
     path.resize(path.size() * 2);
   }
 }
 
-std::optional<bool> process_is_wow64(HANDLE process) {
+Result<bool> process_is_wow64(HANDLE process) {
   // IsWow64Process2 also tells an x86 process on ARM64 apart; it is missing
   // before Windows 10 1511, so it is looked up rather than imported.
   using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
@@ -90,7 +91,7 @@ std::optional<bool> process_is_wow64(HANDLE process) {
     }
   }
   BOOL wow64 = FALSE;
-  if (!IsWow64Process(process, &wow64)) return std::nullopt;
+  if (!IsWow64Process(process, &wow64)) return Error{"IsWow64Process", GetLastError()};
   return wow64 != FALSE;
 }
 

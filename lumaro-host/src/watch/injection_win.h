@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "base/unique_any_win.h"
 #include "watch/window_rules.h"
 
@@ -45,10 +46,10 @@ struct LocalHook {
 LocalHook hook_and_attach(const HookLibrary& library, HWND window, DWORD tid, UINT attach_message);
 
 // The process's executable path, UTF-8, or nothing when it cannot be read.
-std::optional<std::string> process_image_path(DWORD pid);
+Result<std::string> process_image_path(DWORD pid);
 
 // Whether the process runs under WOW64; nothing when that cannot be told.
-std::optional<bool> process_is_wow64(HANDLE process);
+Result<bool> process_is_wow64(HANDLE process);
 
 // A monotonic clock in nanoseconds.
 int64_t steady_ns();

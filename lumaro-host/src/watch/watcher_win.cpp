@@ -153,10 +153,14 @@ Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
   };
 
   std::optional<bool> host_wow64, target_wow64;
-  if (!kBuildIs64Bit) host_wow64 = process_is_wow64(GetCurrentProcess());
+  if (!kBuildIs64Bit) {
+    if (const auto wow64 = process_is_wow64(GetCurrentProcess())) host_wow64 = *wow64;
+  }
   if (kBuildIs64Bit || host_wow64.value_or(false)) {
     UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (process) target_wow64 = process_is_wow64(process.get());
+    if (process) {
+      if (const auto wow64 = process_is_wow64(process.get())) target_wow64 = *wow64;
+    }
   }
   switch (choose_route(kBuildIs64Bit, host_wow64, target_wow64)) {
     case InjectRoute::unknown:
