@@ -1,5 +1,6 @@
 #include "cli/account_parse.h"
 
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "providers/catalogue.h"
 #include "cli/cli_command.h"
@@ -72,19 +73,19 @@ std::vector<std::string> login_probe_args(CliKind kind) {
 }
 
 std::string gemini_config_dir(std::string_view data_dir) {
-  return join_cli_path(join_cli_path(data_dir, "gemini-home"), ".gemini");
+  return join_path(join_path(data_dir, "gemini-home"), ".gemini");
 }
 std::string gemini_oauth_creds_path(std::string_view data_dir) {
-  return join_cli_path(gemini_config_dir(data_dir), "oauth_creds.json");
+  return join_path(gemini_config_dir(data_dir), "oauth_creds.json");
 }
 std::string gemini_accounts_path(std::string_view data_dir) {
-  return join_cli_path(gemini_config_dir(data_dir), "google_accounts.json");
+  return join_path(gemini_config_dir(data_dir), "google_accounts.json");
 }
 std::string gemini_settings_path(std::string_view data_dir) {
-  return join_cli_path(gemini_config_dir(data_dir), "settings.json");
+  return join_path(gemini_config_dir(data_dir), "settings.json");
 }
 std::string codex_models_cache_path(std::string_view home_dir) {
-  return join_cli_path(join_cli_path(home_dir, ".codex"), "models_cache.json");
+  return join_path(join_path(home_dir, ".codex"), "models_cache.json");
 }
 
 LoginState login_state_from_run(CliKind kind, const ToolRun& run) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/placeholders.h"
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "engine/prompt.h"
 #include "providers/catalogue.h"
@@ -73,7 +74,7 @@ TurnInvocation claude_turn(const TurnRequest& request, const TurnInputs& inputs,
   if (request.connector) {
     const TurnConnector& c = *request.connector;
     TurnFile file;
-    file.path = join_cli_path(inputs.temp_dir, "lumaro-" + std::to_string(inputs.host_pid) + "-" + c.name + "-" +
+    file.path = join_path(inputs.temp_dir, "lumaro-" + std::to_string(inputs.host_pid) + "-" + c.name + "-" +
                                                    std::to_string(inputs.turn_number) + ".json");
     json server{{"command", c.command.program}, {"args", server_args(c.command)}};
     file.contents = compact(json{{"mcpServers", json{{c.name, std::move(server)}}}});
@@ -130,7 +131,7 @@ TurnInvocation codex_turn(const TurnRequest& request, const TurnInputs& inputs, 
       std::optional<std::string> bytes = decode_base64(url.substr(type.prefix.size()));
       if (!bytes || bytes->empty()) break;
       TurnFile file;
-      file.path = join_cli_path(inputs.temp_dir, "lumaro-img-" + std::to_string(inputs.host_pid) + "-" +
+      file.path = join_path(inputs.temp_dir, "lumaro-img-" + std::to_string(inputs.host_pid) + "-" +
                                                      std::to_string(inputs.now_ms) + "-" + std::to_string(i) + "-" +
                                                      std::to_string(inputs.turn_number) + "." +
                                                      std::string(type.extension));
@@ -193,7 +194,7 @@ std::variant<TurnInvocation, std::string> agy_turn(const TurnRequest& request, c
 }  // namespace
 
 std::string agy_mcp_config_path(std::string_view home_dir) {
-  return join_cli_path(home_dir, ".gemini\\config\\mcp_config.json");
+  return join_path(home_dir, ".gemini\\config\\mcp_config.json");
 }
 
 std::variant<TurnInvocation, std::string> build_turn_invocation(CliKind kind, const TurnRequest& request,

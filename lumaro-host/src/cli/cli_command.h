@@ -34,9 +34,6 @@ struct CliEnvironment {
   std::string host_dir;  // the folder of the host's own executable
 };
 
-// `base` and `name` joined with one backslash; an empty base gives the name.
-std::string join_cli_path(std::string_view base, std::string_view name);
-
 // The file name without its last extension, as Windows opens it (trailing
 // dots and spaces ignored): "gemini" for "C:\npm\gemini.cmd".
 std::string_view file_stem(std::string_view path) noexcept;
