@@ -77,9 +77,28 @@ bool responsive(HWND window) {
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer) != 0;
 }
 
+// Whether the DLL is mapped in another process. Wine reads another process's
+// module list without a lock: read while the target unloads a module, the
+// list can lead it round in circles for good. So the list is read only while
+// the DLL is settled in the target (before and right after an attach), and a
+// test that waits for the DLL to leave watches the one image mapping where
+// the list last placed it (TargetProcess::hook_mapped).
 bool module_loaded_in(DWORD pid) {
   const std::optional<HMODULE> module = test::remote_module(pid, kDllName);
   return !module || *module;  // unknown counts as loaded
+}
+
+// True while `base` in `process` starts an image mapping of the DLL's file.
+bool hook_image_at(HANDLE process, HMODULE base) {
+  MEMORY_BASIC_INFORMATION info = {};
+  if (VirtualQueryEx(process, base, &info, sizeof info) != sizeof info) return false;
+  if (info.State != MEM_COMMIT || info.Type != MEM_IMAGE || info.AllocationBase != base) return false;
+  wchar_t path[MAX_PATH * 2];
+  const DWORD n = GetMappedFileNameW(process, base, path, MAX_PATH * 2);
+  const std::wstring_view file(path, n);
+  const std::wstring_view name = kDllName;
+  return file.size() > name.size() && file[file.size() - name.size() - 1] == L'\\' &&
+         _wcsicmp(path + (file.size() - name.size()), kDllName) == 0;
 }
 
 // A fresh per-user folder for this process and the children it starts, so
@@ -194,6 +213,16 @@ class TargetProcess {
   DWORD pid() const { return pid_; }
   HANDLE process() const { return process_.get(); }
 
+  // Reads the module list for where the DLL is mapped: only while it is
+  // settled in this process (see module_loaded_in).
+  bool note_hook_base() {
+    hook_base_ = test::remote_module(pid_, kDllName).value_or(nullptr);
+    return hook_base_ != nullptr;
+  }
+  // Whether the DLL is still mapped where it was last noted; safe to poll
+  // while it unloads.
+  bool hook_mapped() const { return hook_base_ && hook_image_at(process_.get(), hook_base_); }
+
  protected:
   bool launch(std::wstring command) {
     STARTUPINFOW si = {};
@@ -212,6 +241,7 @@ class TargetProcess {
   UniqueHandle process_;
   DWORD pid_ = 0;
   DWORD thread_ = 0;
+  HMODULE hook_base_ = nullptr;
 };
 
 class Notepad : public TargetProcess {
@@ -311,8 +341,8 @@ class HookLibrary {
 
   // Hook, attach messages (`posts` to each window, in order) and wake-up,
   // then waits for `done`; the hook is removed as soon as it has done its
-  // work.
-  bool attach(const TargetProcess& target, const std::vector<HWND>& windows, const std::function<bool()>& done,
+  // work. Notes where the DLL is mapped in the target afterwards.
+  bool attach(TargetProcess& target, const std::vector<HWND>& windows, const std::function<bool()>& done,
               int posts = 1) {
     const bool mapped_before = module_loaded_in(target.pid());
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, target.thread());
@@ -323,10 +353,11 @@ class HookLibrary {
     PostMessageW(windows.front(), WM_NULL, 0, 0);
     const bool ok = wait_until(Deadline::after(5s), done);
     UnhookWindowsHookEx(hook);
-    return ok && (mapped_before || drop_wine_hook_reference(target.process(), target.pid()));
+    if (!ok || !(mapped_before || drop_wine_hook_reference(target.process(), target.pid()))) return false;
+    return target.note_hook_base();
   }
 
-  bool attach(const Notepad& np, int posts = 1) {
+  bool attach(Notepad& np, int posts = 1) {
     return attach(np, {np.window()}, [&] { return query(np.window()) == kAttached; }, posts);
   }
 
@@ -502,11 +533,11 @@ TEST(HookDll, TwentyAttachReleaseCyclesInOneNotepadUnloadEachTime) {
     // Every other cycle posts the attach message twice: the second one
     // must be ignored, or the single release below would not unload.
     ASSERT_TRUE(library.attach(np, i % 2 ? 2 : 1));
-    ASSERT_TRUE(module_loaded_in(np.pid())) << "the panel keeps the DLL loaded after the host's unhook";
+    ASSERT_TRUE(np.hook_mapped()) << "the panel keeps the DLL loaded after the host's unhook";
 
     ASSERT_TRUE(PostMessageW(np.window(), msg_detach(), 1, 0));
     const uint64_t released = monotonic_ms();
-    ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !module_loaded_in(np.pid()); }));
+    ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !np.hook_mapped(); }));
     const uint64_t latency = monotonic_ms() - released;
     slowest_unload = std::max(slowest_unload, latency);
     total_unload += latency;
@@ -593,7 +624,7 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   const auto close = server.read_request(3000);
   ASSERT_TRUE(close && std::holds_alternative<CloseRequest>(*close));
   EXPECT_EQ(std::get<CloseRequest>(*close).w, w);
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !module_loaded_in(np.pid()); }));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !np.hook_mapped(); }));
   EXPECT_FALSE(server.read_line(2000).has_value()) << "the client hung up as the DLL unloaded";
   server.close();
 
@@ -650,7 +681,7 @@ TEST(HookLifecycle, SixtyFifthAttachIsRefusedUntilAPanelIsReleased) {
   EXPECT_EQ(count_of(log(), "붙기 거절"), 1u);
 
   for (HWND w : f) PostMessageW(w, msg_detach(), 0, 0);
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !module_loaded_in(app.pid()); }));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
   const std::string text = log();
   EXPECT_EQ(count_of(text, "(해제 명령)"), 65u);
   EXPECT_EQ(count_of(text, "모듈 참조 잡음"), 1u) << "one reference for the whole time any panel existed";
@@ -689,7 +720,7 @@ TEST(HookLifecycle, ReleaseInsideTheWindowProcedureWaitsForItToReturn) {
     const HWND frame = app.frames()[i];
     ASSERT_TRUE(library.attach(app, {frame}, [&] { return query(frame) == kAttached; }));
     ASSERT_TRUE(PostMessageW(frame, c.trigger, 0, 0));
-    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !module_loaded_in(app.pid()); })) << "the module leaves afterwards";
+    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); })) << "the module leaves afterwards";
 
     const std::string log = read_hook_log(root, app.pid());
     size_t at = 0;
@@ -760,7 +791,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
       {"the last one released",
        [&] {
          release(second);
-         ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !module_loaded_in(app.pid()); }));
+         ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
        },
        false},
   };
@@ -873,7 +904,7 @@ TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
     EXPECT_TRUE(IsWindow(own));
 
     ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0));
-    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !module_loaded_in(app.pid()); }))
+    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }))
         << "the module leaves afterwards";
     const std::string text = log();
     EXPECT_EQ(count_of(text, released), 1u) << "released exactly once, once the loop has ended\n" << text;
