@@ -833,26 +833,27 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
 }
 
 
+struct ThreadWindowSearch {
+  std::wstring_view cls;
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK visit_thread_window(HWND w, LPARAM param) {
+  auto& s = *reinterpret_cast<ThreadWindowSearch*>(param);
+  wchar_t name[64];
+  const int n = GetClassNameW(w, name, 64);
+  if (n <= 0 || std::wstring_view(name, static_cast<size_t>(n)) != s.cls) return TRUE;
+  if (s.owner && GetWindow(w, GW_OWNER) != s.owner) return TRUE;
+  s.found = w;
+  return FALSE;
+}
+
 // A top-level window of the target's GUI thread with class `cls`, owned by
 // `owner` (any owner when null), or null.
 HWND thread_window(const TargetProcess& target, const wchar_t* cls, HWND owner) {
-  struct Search {
-    std::wstring_view cls;
-    HWND owner;
-    HWND found;
-  } search{cls, owner, nullptr};
-  EnumThreadWindows(
-      target.thread(),
-      [](HWND w, LPARAM param) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(param);
-        wchar_t name[64];
-        const int n = GetClassNameW(w, name, 64);
-        if (n <= 0 || std::wstring_view(name, static_cast<size_t>(n)) != s.cls) return TRUE;
-        if (s.owner && GetWindow(w, GW_OWNER) != s.owner) return TRUE;
-        s.found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ThreadWindowSearch search{cls, owner, nullptr};
+  EnumThreadWindows(target.thread(), &visit_thread_window, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
