@@ -7,7 +7,7 @@
 namespace lumaro::hook {
 namespace {
 
-// Plain atomics rather than guarded statics: see attach/lazy_export.h.
+// Plain atomics rather than guarded statics: see LazyExport in base/module_win.h.
 UINT cached(std::atomic<UINT>& slot, const wchar_t* name) noexcept {
   UINT value = slot.load(std::memory_order_relaxed);
   if (value == 0) {

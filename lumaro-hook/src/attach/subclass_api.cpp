@@ -1,6 +1,6 @@
 #include "attach/subclass_api.h"
 
-#include "attach/lazy_export.h"
+#include "base/module_win.h"
 #include "base/module_win.h"
 
 namespace lumaro::hook {

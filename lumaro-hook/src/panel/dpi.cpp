@@ -1,6 +1,6 @@
 #include "panel/dpi.h"
 
-#include "attach/lazy_export.h"
+#include "base/module_win.h"
 #include "base/module_win.h"
 
 namespace lumaro::hook {
