@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ProviderSettings first = parse_provider_settings(bytes);
 
-  if (provider_id(provider_index(first.provider)) != first.provider) std::abort();
+  if (!parse_provider(first.provider)) std::abort();
   if (first.models.size() > kMaxCustomModelKeys) std::abort();
   for (const auto& [key, list] : first.models) {
     if (list.size() > kMaxCustomModelsPerKey) std::abort();

@@ -12,20 +12,25 @@ using Models = std::map<std::string, std::vector<std::string>>;
 TEST(ProviderCatalogue, IdLookupIsExactAndDefaultsToClaude) {
   struct Case {
     std::string id;
-    int index;
+    std::optional<Provider> parsed;
   };
-  const Case cases[] = {{"claude", 0}, {"chatgpt", 1}, {"gemini", 2}, {"Gemini", 0},
-                        {"gemini ", 0}, {"", 0},       {"openai", 0}};
-  for (const auto& c : cases) EXPECT_EQ(provider_index(c.id), c.index) << c.id;
+  const Case cases[] = {{"claude", Provider::claude}, {"chatgpt", Provider::chatgpt}, {"gemini", Provider::gemini},
+                        {"Gemini", std::nullopt},     {"gemini ", std::nullopt},      {"", std::nullopt},
+                        {"openai", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_provider(c.id), c.parsed) << c.id;
+    EXPECT_EQ(provider_or_default(c.id), c.parsed.value_or(Provider::claude)) << c.id;
+  }
+  for (const Provider p : kAllProviders) EXPECT_EQ(parse_provider(provider_id(p)), p) << provider_id(p);
 
-  EXPECT_EQ(provider_label(1), "ChatGPT");
-  EXPECT_EQ(provider_product_name(2), "Gemini CLI (Google)");
-  EXPECT_EQ(provider_id(7), "claude");  // out of range reads as provider 0
-  ASSERT_EQ(builtin_models(0).size(), 4u);
-  EXPECT_EQ(builtin_models(0)[2].id, "sonnet");
-  for (int p = 0; p < kProviderCount; ++p) {
-    EXPECT_EQ(builtin_models(p)[0].id, "") << p;
-    EXPECT_EQ(builtin_models(p)[0].label, "기본 모델") << p;
+  EXPECT_EQ(provider_label(Provider::chatgpt), "ChatGPT");
+  EXPECT_EQ(provider_product_name(Provider::gemini), "Gemini CLI (Google)");
+  EXPECT_EQ(provider_id(static_cast<Provider>(7)), "claude");  // outside the enum reads as claude
+  ASSERT_EQ(builtin_models(Provider::claude).size(), 4u);
+  EXPECT_EQ(builtin_models(Provider::claude)[2].id, "sonnet");
+  for (const Provider p : kAllProviders) {
+    EXPECT_EQ(builtin_models(p)[0].id, "") << provider_id(p);
+    EXPECT_EQ(builtin_models(p)[0].label, "기본 모델") << provider_id(p);
   }
 }
 
@@ -41,17 +46,21 @@ TEST(ProviderCatalogue, EffortSuffix) {
   EXPECT_EQ(bare.model, "");
   EXPECT_EQ(bare.effort, "max");
 
+  constexpr Provider kClaude = Provider::claude, kChatgpt = Provider::chatgpt, kGemini = Provider::gemini;
   struct Case {
-    int provider;
+    Provider provider;
     std::string effort;
     bool accepted;
   };
   const Case cases[] = {
-      {0, "low", true},    {0, "xhigh", true},  {0, "max", true},   {0, "fast", false},
-      {0, "High", false},  {0, "", false},      {1, "high", true},  {1, "whatever", true},
-      {1, "High", false},  {1, "", false},      {1, "hi gh", false}, {2, "high", false},
+      {kClaude, "low", true},     {kClaude, "xhigh", true},   {kClaude, "max", true},
+      {kClaude, "fast", false},   {kClaude, "High", false},   {kClaude, "", false},
+      {kChatgpt, "high", true},   {kChatgpt, "whatever", true}, {kChatgpt, "High", false},
+      {kChatgpt, "", false},      {kChatgpt, "hi gh", false}, {kGemini, "high", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(accepts_effort(c.provider, c.effort), c.accepted) << c.provider << c.effort;
+  for (const auto& c : cases) {
+    EXPECT_EQ(accepts_effort(c.provider, c.effort), c.accepted) << provider_id(c.provider) << c.effort;
+  }
 }
 
 TEST(ProviderSettings, ScalarMembersFallBackToDefaults) {

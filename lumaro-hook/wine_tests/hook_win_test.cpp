@@ -3,7 +3,8 @@
 // its attach limit, deferred detaches and keyboard guard on the frames of
 // lumaro-test-windows (LUMARO_TEST_WINDOWS), with this program playing the
 // host (hook, attach message, query, detach message) and, for the pipe test,
-// the host's pipe server.
+// the host's pipe server. The modal-loop test drives the copy of the DLL
+// built with its modal probe (LUMARO_TEST_HOOK_PROBE, panel/modal_probe.h).
 #include <windows.h>
 
 #include <psapi.h>
@@ -11,53 +12,58 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "base/deadline.h"
 #include "base/text_win.h"
 #include "base/unique_any_win.h"
 #include "ipc/codec.h"
 #include "ipc/line_splitter.h"
 #include "ipc/pipe_name.h"
+#include "ipc/window_handle_win.h"
+#include "ipc/window_protocol.h"
 #include "main_window_win.h"
+#include "panel/modal_probe.h"
+#include "panel/panel_classes.h"
 #include "remote_module_win.h"
 #include "test_windows_app.h"
 
 namespace lumaro {
 namespace {
 
-constexpr LRESULT kAttachedAnswer = 0x5A1D0A11;
-constexpr wchar_t kDllName[] = L"lumaro-hook.dll";
+using namespace std::chrono_literals;
+using hook::kIconClass;
+using hook::kModalProbeKey;
+using hook::kModalProbeMessageName;
+using hook::kPanelClass;
+
+// The panel's answer as a window procedure returns it.
+constexpr LRESULT kAttached = static_cast<LRESULT>(kAttachedAnswer);
+constexpr const wchar_t* kDllName = kHookLibraryName;
 
 using HookProc = LRESULT(CALLBACK*)(int, WPARAM, LPARAM);
 
-ULONGLONG now_ms() { return GetTickCount64(); }
-
-// Polls a condition that belongs to another process (no event to wait on).
-bool wait_until(DWORD timeout_ms, const std::function<bool()>& done) {
-  const ULONGLONG end = now_ms() + timeout_ms;
-  for (;;) {
-    if (done()) return true;
-    if (now_ms() >= end) return false;
-    Sleep(10);
-  }
-}
-
-std::wstring hook_path() {
+std::wstring env_path(const wchar_t* name) {
   wchar_t buffer[MAX_PATH * 2];
-  const DWORD n = GetEnvironmentVariableW(L"LUMARO_TEST_HOOK", buffer, MAX_PATH * 2);
+  const DWORD n = GetEnvironmentVariableW(name, buffer, MAX_PATH * 2);
   return n > 0 && n < MAX_PATH * 2 ? std::wstring(buffer, n) : std::wstring();
 }
 
-UINT msg_attach() { return RegisterWindowMessageW(L"Lumaro.Attach.v1"); }
-UINT msg_detach() { return RegisterWindowMessageW(L"Lumaro.Detach.v1"); }
-UINT msg_query() { return RegisterWindowMessageW(L"Lumaro.Query.v1"); }
+std::wstring hook_path() { return env_path(L"LUMARO_TEST_HOOK"); }
+std::wstring probe_hook_path() { return env_path(L"LUMARO_TEST_HOOK_PROBE"); }
+
+UINT msg_attach() { return RegisterWindowMessageW(kAttachMessageName); }
+UINT msg_detach() { return RegisterWindowMessageW(kDetachMessageName); }
+UINT msg_query() { return RegisterWindowMessageW(kQueryMessageName); }
 
 // The answer to the query, or -1 when the call failed or timed out.
 LRESULT query(HWND window) {
@@ -71,9 +77,28 @@ bool responsive(HWND window) {
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer) != 0;
 }
 
+// Whether the DLL is mapped in another process. Wine reads another process's
+// module list without a lock: read while the target unloads a module, the
+// list can lead it round in circles for good. So the list is read only while
+// the DLL is settled in the target (before and right after an attach), and a
+// test that waits for the DLL to leave watches the one image mapping where
+// the list last placed it (TargetProcess::hook_mapped).
 bool module_loaded_in(DWORD pid) {
   const std::optional<HMODULE> module = test::remote_module(pid, kDllName);
   return !module || *module;  // unknown counts as loaded
+}
+
+// True while `base` in `process` starts an image mapping of the DLL's file.
+bool hook_image_at(HANDLE process, HMODULE base) {
+  MEMORY_BASIC_INFORMATION info = {};
+  if (VirtualQueryEx(process, base, &info, sizeof info) != sizeof info) return false;
+  if (info.State != MEM_COMMIT || info.Type != MEM_IMAGE || info.AllocationBase != base) return false;
+  wchar_t path[MAX_PATH * 2];
+  const DWORD n = GetMappedFileNameW(process, base, path, MAX_PATH * 2);
+  const std::wstring_view file(path, n);
+  const std::wstring_view name = kDllName;
+  return file.size() > name.size() && file[file.size() - name.size() - 1] == L'\\' &&
+         _wcsicmp(path + (file.size() - name.size()), kDllName) == 0;
 }
 
 // A fresh per-user folder for this process and the children it starts, so
@@ -188,6 +213,16 @@ class TargetProcess {
   DWORD pid() const { return pid_; }
   HANDLE process() const { return process_.get(); }
 
+  // Reads the module list for where the DLL is mapped: only while it is
+  // settled in this process (see module_loaded_in).
+  bool note_hook_base() {
+    hook_base_ = test::remote_module(pid_, kDllName).value_or(nullptr);
+    return hook_base_ != nullptr;
+  }
+  // Whether the DLL is still mapped where it was last noted; safe to poll
+  // while it unloads.
+  bool hook_mapped() const { return hook_base_ && hook_image_at(process_.get(), hook_base_); }
+
  protected:
   bool launch(std::wstring command) {
     STARTUPINFOW si = {};
@@ -206,6 +241,7 @@ class TargetProcess {
   UniqueHandle process_;
   DWORD pid_ = 0;
   DWORD thread_ = 0;
+  HMODULE hook_base_ = nullptr;
 };
 
 class Notepad : public TargetProcess {
@@ -248,7 +284,7 @@ class TestWindows : public TargetProcess {
       return false;
     }
     std::vector<HWND> windows;
-    wait_until(10000, [&] {
+    wait_until(Deadline::after(10s), [&] {
       windows = read_handles(list);
       return !windows.empty();
     });
@@ -293,8 +329,8 @@ class TestWindows : public TargetProcess {
 // Loads the DLL into this process (as the host does) to install its hook.
 class HookLibrary {
  public:
-  HookLibrary() : module_(LoadLibraryW(hook_path().c_str())) {
-    if (module_) proc_ = reinterpret_cast<HookProc>(reinterpret_cast<void*>(GetProcAddress(module_, "lumaro_getmsg_proc")));
+  explicit HookLibrary(const std::wstring& path = hook_path()) : module_(LoadLibraryW(path.c_str())) {
+    if (module_) proc_ = reinterpret_cast<HookProc>(reinterpret_cast<void*>(GetProcAddress(module_, kHookExportName)));
   }
   ~HookLibrary() {
     if (module_) FreeLibrary(module_);
@@ -305,8 +341,8 @@ class HookLibrary {
 
   // Hook, attach messages (`posts` to each window, in order) and wake-up,
   // then waits for `done`; the hook is removed as soon as it has done its
-  // work.
-  bool attach(const TargetProcess& target, const std::vector<HWND>& windows, const std::function<bool()>& done,
+  // work. Notes where the DLL is mapped in the target afterwards.
+  bool attach(TargetProcess& target, const std::vector<HWND>& windows, const std::function<bool()>& done,
               int posts = 1) {
     const bool mapped_before = module_loaded_in(target.pid());
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, target.thread());
@@ -315,13 +351,14 @@ class HookLibrary {
       for (int i = 0; i < posts; ++i) PostMessageW(w, msg_attach(), 0, 0);
     }
     PostMessageW(windows.front(), WM_NULL, 0, 0);
-    const bool ok = wait_until(5000, done);
+    const bool ok = wait_until(Deadline::after(5s), done);
     UnhookWindowsHookEx(hook);
-    return ok && (mapped_before || drop_wine_hook_reference(target.process(), target.pid()));
+    if (!ok || !(mapped_before || drop_wine_hook_reference(target.process(), target.pid()))) return false;
+    return target.note_hook_base();
   }
 
-  bool attach(const Notepad& np, int posts = 1) {
-    return attach(np, {np.window()}, [&] { return query(np.window()) == kAttachedAnswer; }, posts);
+  bool attach(Notepad& np, int posts = 1) {
+    return attach(np, {np.window()}, [&] { return query(np.window()) == kAttached; }, posts);
   }
 
  private:
@@ -359,7 +396,7 @@ class TestPipeServer {
 
   // Next complete line, or nothing after the time-out or a broken pipe.
   std::optional<std::string> read_line(DWORD timeout_ms) {
-    const ULONGLONG end = now_ms() + timeout_ms;
+    const Deadline deadline = Deadline::after(std::chrono::milliseconds(timeout_ms));
     while (lines_.empty()) {
       OVERLAPPED ov = {};
       ov.hEvent = event_.get();
@@ -368,9 +405,7 @@ class TestPipeServer {
       if (!ReadFile(pipe_.get(), buffer, sizeof buffer, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) {
         return std::nullopt;
       }
-      const ULONGLONG t = now_ms();
-      const DWORD left = t >= end ? 0 : static_cast<DWORD>(end - t);
-      const bool woke = WaitForSingleObject(event_.get(), left) == WAIT_OBJECT_0;
+      const bool woke = WaitForSingleObject(event_.get(), deadline.left_ms()) == WAIT_OBJECT_0;
       if (!woke) CancelIoEx(pipe_.get(), &ov);
       const bool ok = GetOverlappedResult(pipe_.get(), &ov, &got, TRUE) != 0;
       if (ok && got > 0) {
@@ -414,9 +449,23 @@ TEST(HookDll, ExportsTheHookProcedureByItsPlainName) {
   ASSERT_FALSE(hook_path().empty()) << "LUMARO_TEST_HOOK is not set";
   HMODULE dll = LoadLibraryW(hook_path().c_str());
   ASSERT_NE(dll, nullptr) << GetLastError();
-  EXPECT_NE(GetProcAddress(dll, "lumaro_getmsg_proc"), nullptr);
+  EXPECT_NE(GetProcAddress(dll, kHookExportName), nullptr);
   FreeLibrary(dll);
   EXPECT_EQ(GetModuleHandleW(kDllName), nullptr);
+}
+
+// Hosts and DLLs of other builds and bitnesses meet through these names and
+// this answer, so they never change.
+TEST(HookDll, WindowProtocolNamesAndAnswerStayAsReleased) {
+  EXPECT_STREQ(kAttachMessageName, L"Lumaro.Attach.v1");
+  EXPECT_STREQ(kQueryMessageName, L"Lumaro.Query.v1");
+  EXPECT_STREQ(kDetachMessageName, L"Lumaro.Detach.v1");
+  EXPECT_STREQ(kToggleMessageName, L"Lumaro.Toggle.v1");
+  EXPECT_STREQ(kPipeMessageName, L"Lumaro.Pipe.v1");
+  EXPECT_STREQ(kUiMessageName, L"Lumaro.Ui.v1");
+  EXPECT_EQ(kAttachedAnswer, 0x5A1D0A11u);
+  EXPECT_STREQ(kHookLibraryName, L"lumaro-hook.dll");
+  EXPECT_STREQ(kHookExportName, "lumaro_getmsg_proc");
 }
 
 // Loading and unloading must leave nothing behind: the host does it once per
@@ -426,7 +475,7 @@ TEST(HookDll, TwoThousandLoadsLeaveNoTlsHandlesOrMemoryBehind) {
   auto cycle = [&] {
     HMODULE dll = LoadLibraryW(path.c_str());
     if (!dll) return false;
-    auto proc = reinterpret_cast<HookProc>(reinterpret_cast<void*>(GetProcAddress(dll, "lumaro_getmsg_proc")));
+    auto proc = reinterpret_cast<HookProc>(reinterpret_cast<void*>(GetProcAddress(dll, kHookExportName)));
     // Harmless messages through the hook: a plain one and an attach
     // message without a window, which must be ignored.
     MSG plain = {};
@@ -449,16 +498,16 @@ TEST(HookDll, TwoThousandLoadsLeaveNoTlsHandlesOrMemoryBehind) {
   const DWORD tls_before = tls_probe();
   const DWORD handles_before = handles();
   const SIZE_T memory_before = private_bytes();
-  const ULONGLONG start = now_ms();
+  const uint64_t start = monotonic_ms();
   int unloaded = 0;
   for (int i = 0; i < 2000; ++i) unloaded += cycle() ? 1 : 0;
-  const ULONGLONG took = now_ms() - start;
+  const uint64_t took = monotonic_ms() - start;
   const DWORD tls_after = tls_probe();
   const DWORD handles_after = handles();
   const SIZE_T memory_after = private_bytes();
 
   std::printf("2000 cycles in %llu ms; TLS probe %lu -> %lu; handles %lu -> %lu; private bytes %zu -> %zu\n",
-              took, tls_before, tls_after, handles_before, handles_after, static_cast<size_t>(memory_before),
+              static_cast<unsigned long long>(took), tls_before, tls_after, handles_before, handles_after, static_cast<size_t>(memory_before),
               static_cast<size_t>(memory_after));
   EXPECT_EQ(unloaded, 2000);
   EXPECT_EQ(tls_after, tls_before);
@@ -476,30 +525,31 @@ TEST(HookDll, TwentyAttachReleaseCyclesInOneNotepadUnloadEachTime) {
   EXPECT_EQ(query(np.window()), 0) << "a window without a panel answers what the application answers";
 
   DWORD handles_after_first = 0;
-  ULONGLONG slowest_unload = 0;
-  ULONGLONG total_unload = 0;
+  uint64_t slowest_unload = 0;
+  uint64_t total_unload = 0;
   constexpr int kCycles = 20;
   for (int i = 0; i < kCycles; ++i) {
     SCOPED_TRACE("cycle " + std::to_string(i));
     // Every other cycle posts the attach message twice: the second one
     // must be ignored, or the single release below would not unload.
     ASSERT_TRUE(library.attach(np, i % 2 ? 2 : 1));
-    ASSERT_TRUE(module_loaded_in(np.pid())) << "the panel keeps the DLL loaded after the host's unhook";
+    ASSERT_TRUE(np.hook_mapped()) << "the panel keeps the DLL loaded after the host's unhook";
 
     ASSERT_TRUE(PostMessageW(np.window(), msg_detach(), 1, 0));
-    const ULONGLONG released = now_ms();
-    ASSERT_TRUE(wait_until(5000, [&] { return !module_loaded_in(np.pid()); }));
-    const ULONGLONG latency = now_ms() - released;
+    const uint64_t released = monotonic_ms();
+    ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !np.hook_mapped(); }));
+    const uint64_t latency = monotonic_ms() - released;
     slowest_unload = std::max(slowest_unload, latency);
     total_unload += latency;
 
-    EXPECT_NE(query(np.window()), kAttachedAnswer);
+    EXPECT_NE(query(np.window()), kAttached);
     EXPECT_TRUE(responsive(np.window()));
     if (i == 0) handles_after_first = handle_probe(np.process());
   }
   const DWORD handles_after_last = handle_probe(np.process());
   std::printf("%d cycles; unload after release: average %llu ms, slowest %llu ms; notepad handles %lu -> %lu\n",
-              kCycles, total_unload / kCycles, slowest_unload, handles_after_first, handles_after_last);
+              kCycles, static_cast<unsigned long long>(total_unload / kCycles),
+              static_cast<unsigned long long>(slowest_unload), handles_after_first, handles_after_last);
   EXPECT_LE(handles_after_last, handles_after_first + 3);
 
   const std::string log = read_hook_log(root, np.pid());
@@ -523,14 +573,14 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   Notepad np;
   ASSERT_TRUE(np.start());
   ASSERT_TRUE(library.attach(np));
-  const auto w = static_cast<WindowId>(reinterpret_cast<uintptr_t>(np.window()));
+  const WindowId w = window_id(np.window());
   const std::string exe = process_image(np.process());
   wchar_t caption_buffer[512];
   const int caption_units = GetWindowTextW(np.window(), caption_buffer, 512);
   const std::string caption = to_utf8(std::wstring_view(caption_buffer, caption_units > 0 ? caption_units : 0));
 
   // Host absent: one log line for the whole absence, however many retries.
-  ASSERT_TRUE(wait_until(3000, [&] { return count_of(read_hook_log(root, np.pid()), "host 파이프 없음") == 1; }));
+  ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return count_of(read_hook_log(root, np.pid()), "host 파이프 없음") == 1; }));
   Sleep(3200);  // two more retries at 1.5 s
   EXPECT_EQ(count_of(read_hook_log(root, np.pid()), "host 파이프 없음"), 1u);
 
@@ -549,23 +599,23 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
 
   TestPipeServer server;
   ASSERT_TRUE(server.create());
-  ULONGLONG served = now_ms();
+  uint64_t served = monotonic_ms();
   ASSERT_TRUE(server.wait_for_client(3000));
-  const ULONGLONG first_connect = now_ms() - served;
+  const uint64_t first_connect = monotonic_ms() - served;
   expect_handshake(server);
 
   // The host goes away; the client notices, looks again after its pause,
   // finds nothing (a second "absent" line), and comes back when it returns.
   server.close();
-  ASSERT_TRUE(wait_until(4000, [&] { return count_of(read_hook_log(root, np.pid()), "host 파이프 없음") == 2; }));
+  ASSERT_TRUE(wait_until(Deadline::after(4s), [&] { return count_of(read_hook_log(root, np.pid()), "host 파이프 없음") == 2; }));
   EXPECT_EQ(count_of(read_hook_log(root, np.pid()), "host 파이프 끊김"), 1u);
   ASSERT_TRUE(server.create());
-  served = now_ms();
+  served = monotonic_ms();
   ASSERT_TRUE(server.wait_for_client(3000));
-  const ULONGLONG reconnect = now_ms() - served;
+  const uint64_t reconnect = monotonic_ms() - served;
   expect_handshake(server);
-  std::printf("connected %llu ms after the server appeared; reconnected %llu ms after it returned\n", first_connect,
-              reconnect);
+  std::printf("connected %llu ms after the server appeared; reconnected %llu ms after it returned\n",
+              static_cast<unsigned long long>(first_connect), static_cast<unsigned long long>(reconnect));
   EXPECT_LE(first_connect, 1800u);
   EXPECT_LE(reconnect, 1800u);
 
@@ -574,7 +624,7 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   const auto close = server.read_request(3000);
   ASSERT_TRUE(close && std::holds_alternative<CloseRequest>(*close));
   EXPECT_EQ(std::get<CloseRequest>(*close).w, w);
-  EXPECT_TRUE(wait_until(5000, [&] { return !module_loaded_in(np.pid()); }));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !np.hook_mapped(); }));
   EXPECT_FALSE(server.read_line(2000).has_value()) << "the client hung up as the DLL unloaded";
   server.close();
 
@@ -587,13 +637,6 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
 }
 
 // ---- attach limit, deferred detaches, keyboard guard ---------------------------
-
-// A window handle the way the DLL writes it in its log.
-std::string hex(HWND w) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
-  return buffer;
-}
 
 // The frame's answer to one of the test program's own messages, or -1.
 LRESULT ask(HWND frame, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
@@ -609,7 +652,7 @@ bool drain(HWND frame) {
   for (int round = 0; round < 2; ++round) {
     const LRESULT seen = ask(frame, test::kMarkersSeen);
     if (seen < 0 || !PostMessageW(frame, test::kMarker, 0, 0)) return false;
-    if (!wait_until(3000, [&] { return ask(frame, test::kMarkersSeen) == seen + 1; })) return false;
+    if (!wait_until(Deadline::after(3s), [&] { return ask(frame, test::kMarkersSeen) == seen + 1; })) return false;
   }
   return true;
 }
@@ -622,23 +665,23 @@ TEST(HookLifecycle, SixtyFifthAttachIsRefusedUntilAPanelIsReleased) {
   ASSERT_TRUE(app.start(65, root));
   const std::vector<HWND>& f = app.frames();
   const HWND last = f.back();
-  const std::string refused = "붙기 거절(상한 또는 참조 실패) hwnd=" + hex(last);
+  const std::string refused = "붙기 거절(상한 또는 참조 실패) hwnd=" + hex_window(last);
   auto log = [&] { return read_hook_log(root, app.pid()); };
-  auto panels = [&] { return std::count_if(f.begin(), f.end(), [](HWND w) { return query(w) == kAttachedAnswer; }); };
+  auto panels = [&] { return std::count_if(f.begin(), f.end(), [](HWND w) { return query(w) == kAttached; }); };
 
   // The attach messages are taken in order, so the refusal comes last.
   ASSERT_TRUE(library.attach(app, f, [&] { return count_of(log(), refused) == 1; })) << log();
   EXPECT_EQ(panels(), 64);
-  EXPECT_NE(query(last), kAttachedAnswer);
+  EXPECT_NE(query(last), kAttached);
 
   ASSERT_TRUE(PostMessageW(f.front(), msg_detach(), 0, 0));
-  ASSERT_TRUE(wait_until(3000, [&] { return query(f.front()) != kAttachedAnswer; }));
-  ASSERT_TRUE(library.attach(app, {last}, [&] { return query(last) == kAttachedAnswer; }));
+  ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return query(f.front()) != kAttached; }));
+  ASSERT_TRUE(library.attach(app, {last}, [&] { return query(last) == kAttached; }));
   EXPECT_EQ(panels(), 64);
   EXPECT_EQ(count_of(log(), "붙기 거절"), 1u);
 
   for (HWND w : f) PostMessageW(w, msg_detach(), 0, 0);
-  EXPECT_TRUE(wait_until(5000, [&] { return !module_loaded_in(app.pid()); }));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
   const std::string text = log();
   EXPECT_EQ(count_of(text, "(해제 명령)"), 65u);
   EXPECT_EQ(count_of(text, "모듈 참조 잡음"), 1u) << "one reference for the whole time any panel existed";
@@ -675,23 +718,23 @@ TEST(HookLifecycle, ReleaseInsideTheWindowProcedureWaitsForItToReturn) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     const HWND frame = app.frames()[i];
-    ASSERT_TRUE(library.attach(app, {frame}, [&] { return query(frame) == kAttachedAnswer; }));
+    ASSERT_TRUE(library.attach(app, {frame}, [&] { return query(frame) == kAttached; }));
     ASSERT_TRUE(PostMessageW(frame, c.trigger, 0, 0));
-    EXPECT_TRUE(wait_until(5000, [&] { return !module_loaded_in(app.pid()); })) << "the module leaves afterwards";
+    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); })) << "the module leaves afterwards";
 
     const std::string log = read_hook_log(root, app.pid());
     size_t at = 0;
     size_t deferred = 0;
     for (std::string line : c.lines) {
-      line.replace(line.find("{}"), 2, hex(frame));
+      line.replace(line.find("{}"), 2, hex_window(frame));
       deferred += line.starts_with("해제 미룸") ? 1 : 0;
       EXPECT_EQ(count_of(log, line), 1u) << line << "\n" << log;
       const size_t found = log.find(line, at);
       EXPECT_NE(found, std::string::npos) << "out of order: " << line;
       if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(count_of(log, "해제 미룸 hwnd=" + hex(frame) + " "), deferred);
-    EXPECT_EQ(count_of(log, "해제 hwnd=" + hex(frame) + " "), 1u) << "released exactly once";
+    EXPECT_EQ(count_of(log, "해제 미룸 hwnd=" + hex_window(frame) + " "), deferred);
+    EXPECT_EQ(count_of(log, "해제 hwnd=" + hex_window(frame) + " "), 1u) << "released exactly once";
 
     EXPECT_EQ(IsWindow(frame) != FALSE, c.frame_survives);
     if (c.frame_survives) {
@@ -728,7 +771,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
 
   auto release = [&](HWND frame) {
     ASSERT_TRUE(PostMessageW(frame, msg_detach(), 0, 0));
-    ASSERT_TRUE(wait_until(3000, [&] { return query(frame) != kAttachedAnswer; }));
+    ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return query(frame) != kAttached; }));
   };
   struct Step {
     const char* name;
@@ -740,7 +783,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
       {"two panels on the thread",
        [&] {
          ASSERT_TRUE(library.attach(app, {first, second}, [&] {
-           return query(first) == kAttachedAnswer && query(second) == kAttachedAnswer;
+           return query(first) == kAttached && query(second) == kAttached;
          }));
        },
        true},
@@ -748,7 +791,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
       {"the last one released",
        [&] {
          release(second);
-         ASSERT_TRUE(wait_until(5000, [&] { return !module_loaded_in(app.pid()); }));
+         ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
        },
        false},
   };
@@ -775,7 +818,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
     size_t i = 0;
     for (HWND w : panel_windows) {
       for (const Key& k : keys) {
-        SCOPED_TRACE("window " + hex(w) + " message " + std::to_string(k.message));
+        SCOPED_TRACE("window " + hex_window(w) + " message " + std::to_string(k.message));
         const auto [saw, got] = before[i++];
         EXPECT_GT(proc_got(w, k.message), got) << "every key reaches its window";
         const bool hidden = step.guard && k.guarded;
@@ -787,6 +830,91 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
   EXPECT_TRUE(responsive(first));
   EXPECT_EQ(count_of(read_hook_log(root, app.pid()), "창 생성 실패"), 0u)
       << "the real panels were made beside the stand-in's class of the same name";
+}
+
+
+struct ThreadWindowSearch {
+  std::wstring_view cls;
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK visit_thread_window(HWND w, LPARAM param) {
+  auto& s = *reinterpret_cast<ThreadWindowSearch*>(param);
+  wchar_t name[64];
+  const int n = GetClassNameW(w, name, 64);
+  if (n <= 0 || std::wstring_view(name, static_cast<size_t>(n)) != s.cls) return TRUE;
+  if (s.owner && GetWindow(w, GW_OWNER) != s.owner) return TRUE;
+  s.found = w;
+  return FALSE;
+}
+
+// A top-level window of the target's GUI thread with class `cls`, owned by
+// `owner` (any owner when null), or null.
+HWND thread_window(const TargetProcess& target, const wchar_t* cls, HWND owner) {
+  ThreadWindowSearch search{cls, owner, nullptr};
+  EnumThreadWindows(target.thread(), &visit_thread_window, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A release asked for while a window of the panel runs a modal loop (a menu,
+// a confirmation box) waits until the procedure that entered the loop
+// returns, then happens once: the loop's procedure may still use the panel
+// when the loop ends. The probe copy of the DLL opens a message box on
+// demand; the host's detach message arrives while it is open.
+TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
+  struct Case {
+    const char* name;
+    const wchar_t* window_class;  // the DLL's window that opens the box
+    bool by_key;                  // a key the keyboard guard delivers, or the probe message
+    int depth;                    // entries of the DLL in progress when the detach arrives
+  };
+  const Case cases[] = {
+      {"the panel window's procedure", kPanelClass, false, 2},
+      {"the caption icon's procedure", kIconClass, false, 2},
+      {"a key the keyboard guard dispatches to the panel", kPanelClass, true, 3},
+  };
+  const std::wstring root = fresh_data_root(L"modal");
+  HookLibrary library(probe_hook_path());
+  ASSERT_TRUE(library.valid()) << "LUMARO_TEST_HOOK_PROBE is not set";
+  TestWindows app;
+  ASSERT_TRUE(app.start(static_cast<int>(std::size(cases)) + 1, root));
+  const HWND bystander = app.frames().back();
+  const UINT probe = RegisterWindowMessageW(kModalProbeMessageName);
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const HWND frame = app.frames()[i];
+    const std::string deferred = "해제 미룸 hwnd=" + hex_window(frame) + " 깊이=" + std::to_string(c.depth) +
+                                 " (해제 명령) 기록=true";
+    const std::string released = "해제 hwnd=" + hex_window(frame) + " (해제 명령)";
+    auto log = [&] { return read_hook_log(root, app.pid()); };
+
+    ASSERT_TRUE(library.attach(app, {frame}, [&] { return query(frame) == kAttached; }));
+    const HWND own = thread_window(app, c.window_class, frame);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(c.by_key ? PostMessageW(own, WM_KEYDOWN, kModalProbeKey, 1) : PostMessageW(own, probe, 0, 0));
+    HWND box = nullptr;
+    ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return (box = thread_window(app, L"#32770", nullptr)) != nullptr; }));
+
+    EXPECT_EQ(ask(frame, msg_detach()), kAttached) << "the host's detach is answered inside the loop";
+    EXPECT_EQ(count_of(log(), deferred), 1u) << log();
+    EXPECT_EQ(count_of(log(), released), 0u) << "nothing is freed under the loop";
+    EXPECT_EQ(query(frame), kAttached);
+    EXPECT_TRUE(IsWindow(own));
+
+    ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0));
+    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }))
+        << "the module leaves afterwards";
+    const std::string text = log();
+    EXPECT_EQ(count_of(text, released), 1u) << "released exactly once, once the loop has ended\n" << text;
+    EXPECT_LT(text.find(deferred), text.find(released));
+    EXPECT_FALSE(IsWindow(own));
+    EXPECT_EQ(query(frame), 0);
+    EXPECT_TRUE(responsive(frame));
+    EXPECT_TRUE(responsive(bystander));
+  }
 }
 
 }  // namespace

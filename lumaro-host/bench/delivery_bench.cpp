@@ -29,6 +29,23 @@ class IdleEnv final : public ChatEnv {
   std::optional<ConnectorSpec> connector_for(const std::string&, const TargetApp&) override { return std::nullopt; }
 };
 
+// Delivery of a text item reaches none of the workers.
+class IdleWorkers final : public Workers {
+ public:
+  std::variant<JobHandle, std::string> start_tool_job(ChatEngine&, TurnRequest) override { return std::string(); }
+  LoginState probe_login(Provider) override { return LoginState::missing; }
+  nlohmann::json account_status(Provider, const std::function<LoginState()>&) override { return {}; }
+  bool start_login(ChatEngine&, const LoginStart&) override { return false; }
+  std::optional<std::string> logout(Provider) override { return std::nullopt; }
+  std::vector<UsageEntry> claude_usage() override { return {}; }
+  PanelCheck connector_preflight(const ConnectorTarget&) override { return {}; }
+  PanelCheck hangul_status(WindowId, uint32_t) override { return {}; }
+  std::variant<HangulRead, std::string> hangul_read(WindowId, uint32_t) override { return std::string(); }
+  std::string hangul_apply(const HangulApply&) override { return {}; }
+  void release_hangul(uint32_t) override {}
+  std::vector<std::string> codex_turn_notes(const std::string&) override { return {}; }
+};
+
 // The queue a pipe connection drains, emptied as its writer would be.
 class QueueSink final : public LineSink {
  public:
@@ -48,8 +65,9 @@ void BM_DeliverTextItem(benchmark::State& state) {
   auto sink = std::make_shared<QueueSink>();
   // A host with many panels: the lookup is not of a one-entry map.
   for (ConnectionId id = 1; id <= 64; ++id) connections.insert(id, id == 17 ? sink : std::make_shared<QueueSink>());
-  ChatEngine engine(env, connections);
-  const ReplyAddress to{17, 0x2a0b4, 0};
+  IdleWorkers workers;
+  ChatEngine engine(env, connections, workers);
+  const ReplyAddress to{17, 0x2a0b4, Provider::claude};
   for (auto _ : state) engine.deliver(to, TextItem{kChunk, false});
   state.SetItemsProcessed(state.iterations());
 }

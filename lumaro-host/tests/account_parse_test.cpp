@@ -72,7 +72,7 @@ TEST(AccountStatus, ExactDescriptionPerCase) {
     std::string note;
   };
   const Case cases[] = {
-      {"not installed", account_not_installed(1), R"(§account:{"installed":false,"provider":"chatgpt"})"},
+      {"not installed", account_not_installed(Provider::chatgpt), R"(§account:{"installed":false,"provider":"chatgpt"})"},
       {"claude", claude_account(ran(0, R"({"loggedIn":true,"email":"u1","subscriptionType":"x"})")),
        R"(§account:{"email":"u1","expires":"","installed":true,"loggedIn":true,"method":"","plan":"x","provider":"claude"})"},
       {"claude all members",

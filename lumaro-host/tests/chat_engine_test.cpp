@@ -1,6 +1,6 @@
 // The chat engine driven through its requests, with an in-memory environment
-// (settings, clock, switches) and real threads for the jobs. Mock mode is on
-// unless a test turns it off; its pauses are skipped.
+// (settings, clock, switches), fake workers and real threads for the jobs.
+// Mock mode is on unless a test turns it off; its pauses are skipped.
 #include "engine/chat_engine.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 
 #include "ipc/codec.h"
 #include "log/log.h"
-#include "engine/workers.h"
+#include "mock/mock_steps.h"
+#include "support/fake_workers.h"
 
 namespace lumaro {
 namespace {
@@ -159,12 +160,13 @@ class ChatEngineTest : public testing::Test {
     return client.take();
   }
   PanelSession session(ConnectionId c, WindowId w) {
-    return engine.with_state([&](ChatState& s) { return s.sessions.at({c, w}); });
+    return engine.panel_session({c, w}).value();  // throws when there is none
   }
 
   TestEnv env;
   ConnectionRegistry registry;
-  ChatEngine engine{env, registry};
+  FakeWorkers workers;
+  ChatEngine engine{env, registry, workers};
   std::shared_ptr<Client> a = std::make_shared<Client>(), b = std::make_shared<Client>();
 };
 
@@ -258,11 +260,11 @@ TEST_F(ChatEngineTest, RefusalsEndTheTurnWithTheirSentence) {
   EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error,
             "프리셋에 쓸 글이 없습니다. 글을 선택하거나 입력한 뒤 다시 보내십시오.");
 
-  engine.with_state([](ChatState& s) { s.logins[1] = LoginState::missing; });
+  engine.set_login_state(Provider::chatgpt, LoginState::missing);
   send(1, 7, "q", "", "chatgpt");
   EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error, "Codex CLI (OpenAI) 이 설치되어 있지 않습니다. 설치 후 다시 시도하십시오.");
 
-  env.mock = false;  // no tool runner in this build: the turn ends with its message
+  env.mock = false;  // the workers have no tool runner: the turn ends with its message
   send(1, 7, "q");
   auto done = only<DoneEvent>(a->take());
   ASSERT_EQ(done.size(), 1u);
@@ -317,7 +319,7 @@ TEST_F(ChatEngineTest, ClosingAPanelCancelsItsJob) {
   auto events = a->take();
   EXPECT_TRUE(only<TextEvent>(events).empty());
   EXPECT_EQ(only<DoneEvent>(events).at(0).error, "멈췄습니다");
-  engine.with_state([](ChatState& s) { EXPECT_TRUE(s.sessions.empty()); });
+  EXPECT_EQ(engine.panel_count(), 0u);
 }
 
 TEST_F(ChatEngineTest, ImagesAreBoundedAndTakenByTheNextAcceptedTurn) {
@@ -393,12 +395,9 @@ TEST_F(ChatEngineTest, SessionLimitAndConnectionEnd) {
   engine.forget_connection(1);
   env.set_gate(true);
   env.join_all();
-  engine.with_state([](ChatState& s) {
-    EXPECT_TRUE(s.sessions.empty());
-    EXPECT_EQ(s.exes.count(1), 0u);
-    EXPECT_EQ(s.pids.count(1), 0u);
-    EXPECT_EQ(s.exes.count(2), 1u);
-  });
+  EXPECT_EQ(engine.panel_count(), 0u);
+  EXPECT_FALSE(engine.connection_info(1).has_value());  // neither its exe nor its pid is kept
+  EXPECT_EQ(engine.connection_info(2), (ConnectionInfo{"C:\\Windows\\notepad.exe", 102}));
   EXPECT_TRUE(only<TextEvent>(a->take()).empty());  // the cancelled job's output went nowhere
   open(2, 1);  // room again
   EXPECT_NO_THROW(session(2, 1));
@@ -425,7 +424,7 @@ TEST_F(ChatEngineTest, ShortAnswersAndOddRequests) {
 
 TEST_F(ChatEngineTest, MockLoginSwitchDecidesTheRefreshAndLoggingInSurvivesIt) {
   env.login_out = true;
-  engine.with_state([](ChatState& s) { s.logins[0] = LoginState::logging_in; });
+  engine.set_login_state(Provider::claude, LoginState::logging_in);
   engine.start_account_refresh();
   env.join_all();
   auto state = engine.build_state_event();
@@ -436,6 +435,216 @@ TEST_F(ChatEngineTest, MockLoginSwitchDecidesTheRefreshAndLoggingInSurvivesIt) {
   env.join_all();
   EXPECT_EQ(engine.build_state_event().providers[2].login, LoginState::in);
   mock_login_flag() = false;
+}
+
+// ---- outside mock mode: the workers -----------------------------------------
+
+TEST_F(ChatEngineTest, ToolTurnReachesTheWorkersAndItsItemsReachThePanel) {
+  env.mock = false;
+  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};  // else the turn stops at "missing"
+  workers.tool_job_starts = true;
+  workers.codex_notes = {"§model:gpt-x", "§effort:high"};
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  engine.dispatch(1, ResetRequest{7, "chatgpt", "conv-1"});
+  engine.dispatch(1, ImageRequest{7, "data:image/png;base64,QUJD"});
+  a->take();
+
+  engine.dispatch(1, SendRequest{7, "요약", "본문", "chatgpt", "gpt-x@high", ""});
+  const auto turns = workers.turns();
+  ASSERT_EQ(turns.size(), 1u);
+  const TurnRequest& request = turns[0];
+  EXPECT_EQ(request.reply.connection, 1u);
+  EXPECT_EQ(request.reply.window, 7u);
+  EXPECT_EQ(request.reply.provider, Provider::chatgpt);
+  EXPECT_EQ(request.model, "gpt-x@high");
+  EXPECT_EQ(request.resume_id, "conv-1");
+  EXPECT_EQ(request.images, std::vector<std::string>{"data:image/png;base64,QUJD"});
+  EXPECT_NE(request.message.find("본문"), std::string::npos);
+  EXPECT_FALSE(request.system_prompt.empty());
+  EXPECT_FALSE(request.connector);
+  EXPECT_TRUE(session(1, 7).pending_images.empty());
+
+  // The panel is busy until the job delivers its finished item; a stop
+  // reaches the job's own handle.
+  send(1, 7, "again", "", "chatgpt");
+  EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error, "응답 중입니다. 멈춘 뒤 다시 보내십시오.");
+  EXPECT_EQ(workers.turns().size(), 1u);
+  engine.dispatch(1, StopRequest{7});
+  EXPECT_TRUE(workers.last_job()->cancelled());
+
+  engine.deliver(request.reply, ToolItem{"shell", "ls"});
+  engine.deliver(request.reply, TextItem{"답", true});
+  engine.deliver(request.reply, FinishedItem{"conv-2", std::nullopt});
+  EXPECT_EQ(encoded(a->take()),
+            (std::vector<std::string>{R"({"args":"ls","name":"shell","t":"tool","w":7})",
+                                      R"({"new":true,"t":"text","text":"답","w":7})",
+                                      R"({"t":"note","text":"§model:gpt-x","w":7})",
+                                      R"({"t":"note","text":"§effort:high","w":7})",
+                                      R"({"t":"note","text":"§session:conv-2","w":7})",
+                                      R"({"error":"멈췄습니다","t":"done","w":7})"}));
+  EXPECT_EQ(session(1, 7).resume_ids.at("chatgpt"), "conv-2");
+  EXPECT_FALSE(session(1, 7).job);
+  const auto calls = workers.calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "codex_turn_notes conv-2"), calls.end());
+
+  // Other providers' conversations leave the chatgpt notes alone.
+  workers.tool_job_starts = false;
+  send(1, 7, "q", "", "gemini");
+  EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error, "Gemini 를 실행하지 못했습니다: 이 시험에는 도구 실행기가 없습니다");
+  EXPECT_EQ(workers.turns().back().reply.provider, Provider::gemini);
+}
+
+TEST_F(ChatEngineTest, AccountStepsOutsideMockModeGoToTheWorkers) {
+  env.mock = false;
+  hello(1, "browser:edge");
+  open(1, 7);
+  env.join_all();
+  a->take();
+  take_captured_log_lines();
+
+  // A tool that is not there: the note says so and nothing changes.
+  engine.dispatch(1, LoginRequest{7, "gemini", "console"});
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, "Gemini CLI (Google) 이 설치되어 있지 않습니다");
+  EXPECT_EQ(engine.build_state_event().providers[2].login, LoginState::missing);
+
+  // A login that starts: logging_in until the workers report its end.
+  workers.login_starts = true;
+  workers.account = nlohmann::json{{"installed", true}, {"loggedIn", true}, {"provider", "gemini"}};
+  engine.dispatch(1, LoginRequest{7, "gemini", "console"});
+  const auto logins = workers.logins();
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_EQ(logins[1].w, 7u);
+  EXPECT_EQ(logins[1].connection, 1u);
+  EXPECT_EQ(logins[1].provider, Provider::gemini);
+  EXPECT_EQ(logins[1].method, "console");
+  EXPECT_TRUE(logins[1].browser);
+  auto events = a->take();
+  EXPECT_EQ(only<StateEvent>(events).at(0).providers[2].login, LoginState::logging_in);
+  EXPECT_EQ(only<NoteEvent>(events).at(0).text, "Gemini 로그인을 시작했습니다. 브라우저에서 로그인을 마치십시오.");
+
+  workers.probed[Provider::gemini] = LoginState::in;
+  login_finished(engine, 7, 1, Provider::gemini);
+  events = a->take();
+  EXPECT_EQ(only<StateEvent>(events).at(0).providers[2].login, LoginState::in);
+  EXPECT_EQ(only<NoteEvent>(events).at(0).text, R"(§account:{"installed":true,"loggedIn":true,"provider":"gemini"})");
+  EXPECT_EQ(take_captured_log_lines().back(), "로그인 끝 Gemini LoggedIn");
+
+  // Logout: the workers' sentence on failure; on success the state, the
+  // forgotten conversations and the note. The account note follows both.
+  engine.dispatch(1, ResetRequest{7, "gemini", "g-1"});
+  struct Case {
+    bool succeeds;
+    std::string note;
+    LoginState state;
+    size_t resume_ids;
+  };
+  const Case cases[] = {{false, "Gemini CLI (Google) 이 설치되어 있지 않습니다", LoginState::in, 1},
+                        {true, "Gemini 에서 로그아웃했습니다", LoginState::out, 0}};
+  for (const Case& c : cases) {
+    workers.logout_succeeds = c.succeeds;
+    engine.dispatch(1, LogoutRequest{7, "gemini"});
+    a->wait_for<NoteEvent>();
+    env.join_all();
+    auto notes = only<NoteEvent>(a->take());
+    ASSERT_EQ(notes.size(), 2u) << c.note;
+    EXPECT_EQ(notes[0].text, c.note);
+    EXPECT_TRUE(notes[1].text.starts_with("§account:")) << notes[1].text;
+    EXPECT_EQ(engine.build_state_event().providers[2].login, c.state) << c.note;
+    EXPECT_EQ(session(1, 7).resume_ids.size(), c.resume_ids) << c.note;
+  }
+
+  // Usage is only ever asked of the Claude tool.
+  workers.usage = {{"5시간", 42, "3pm"}};
+  engine.dispatch(1, UsageRequest{7, "claude"});
+  a->wait_for<NoteEvent>();
+  env.join_all();
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, R"(§usage:[{"name":"5시간","pct":42,"reset":"3pm"}])");
+  const auto calls = workers.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "claude_usage"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "logout gemini"), 2);
+}
+
+TEST_F(ChatEngineTest, PanelChecksComeFromTheWorkersAndDecideReadiness) {
+  env.mock = false;
+  struct Case {
+    std::string exe;
+    std::optional<PanelCheck> connector;
+    PanelCheck hangul;
+    std::string call;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"C:\\apps\\cellwick.exe", PanelCheck{true, "Cellwick 연결됨"}, {}, "connector_preflight Cellwick C:\\apps\\cellwick.exe",
+       "Cellwick 연결됨", true},
+      {"C:\\apps\\cellwick.exe", std::nullopt, {}, "connector_preflight Cellwick C:\\apps\\cellwick.exe",
+       "Cellwick 연결 점검 실패", false},
+      {"C:\\Hnc\\Hwp.exe", std::nullopt, {true, "한글 연결됨"}, "hangul_status 5 101", "한글 연결됨", true},
+      {"C:\\Hnc\\Hwp.exe", std::nullopt, {false, "한글 문서 연결 안 됨"}, "hangul_status 5 101", "한글 문서 연결 안 됨", false},
+  };
+  hello(1, "C:\\Windows\\notepad.exe");
+  env.join_all();  // the account refresh is done; later hellos within the minute start none
+  for (const Case& c : cases) {
+    workers.connector_check = c.connector;
+    workers.hangul_check = c.hangul;
+    hello(1, c.exe);
+    engine.dispatch(1, CloseRequest{5});
+    open(1, 5);
+    env.join_all();
+    auto conn = only<ConnEvent>(a->take());
+    ASSERT_EQ(conn.size(), 2u) << c.text;
+    EXPECT_TRUE(conn[0].ok) << c.text;  // "checking"
+    EXPECT_EQ(conn[1].text, c.text);
+    EXPECT_EQ(conn[1].ok, c.ok) << c.text;
+    EXPECT_EQ(session(1, 5).ready, c.ok) << c.text;
+    EXPECT_EQ(workers.calls().back(), c.call);
+  }
+}
+
+TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
+  hello(1, "C:\\Program Files\\Hnc\\Hwp.exe");
+  open(1, 5);
+  env.join_all();
+  a->take();
+
+  // A read that fails ends the turn with its sentence and starts no job.
+  send(1, 5, "요약", "panel text is not the document");
+  a->wait_for<DoneEvent>();
+  env.join_all();
+  auto events = a->take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<DoneEvent>(events[0]).error, "한글 문서를 읽지 못했습니다");
+  EXPECT_EQ(workers.calls().back(), "hangul_read 5 101");
+
+  // A read that works: its text is the turn's document (the mock answers
+  // from it), and the apply that follows gets its snapshot.
+  workers.hangul_document = HangulRead{"첫 줄\n둘째 줄", "C:\\snap\\5.hwp", true};
+  events = turn(1, 5, "요약");
+  EXPECT_EQ(encode(events.at(0)), R"({"args":"8자","name":"read_document","t":"tool","w":5})");
+  std::string answer;
+  for (auto& piece : only<TextEvent>(events)) answer += piece.text;
+  EXPECT_EQ(answer, "○ 첫 줄\n○ 둘째 줄");
+  EXPECT_EQ(only<DoneEvent>(events).at(0).error, "");
+
+  workers.apply_note = "문서에 적용했습니다";
+  engine.dispatch(1, ApplyRequest{5, "새 글"});
+  a->wait_for<NoteEvent>();
+  env.join_all();
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, "문서에 적용했습니다");
+  const auto applies = workers.applies();
+  ASSERT_EQ(applies.size(), 1u);
+  EXPECT_EQ(applies[0].w, 5u);
+  EXPECT_EQ(applies[0].pid, 101u);
+  EXPECT_EQ(applies[0].text, "새 글");
+  EXPECT_EQ(applies[0].snapshot, "C:\\snap\\5.hwp");
+  EXPECT_TRUE(applies[0].selection);
+
+  // The connection's end lets go of its Hangul process.
+  registry.remove(1);
+  engine.forget_connection(1);
+  EXPECT_EQ(workers.calls().back(), "release_hangul 101");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 using Args = std::vector<std::string>;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+constexpr Provider kClaude = Provider::claude, kChatgpt = Provider::chatgpt, kGemini = Provider::gemini;
+
 PathExists existing(std::set<std::string> paths) {
   return [paths = std::move(paths)](const std::string& p) { return paths.count(p) > 0; };
 }
@@ -25,22 +27,24 @@ PathExists existing(std::set<std::string> paths) {
 
 TEST(CliKind, ByProviderAndFileStem) {
   struct Case {
-    int provider;
+    Provider provider;
     std::string path;
     CliKind kind;
   };
   const Case cases[] = {
-      {0, "C:\\npm\\claude.cmd", CliKind::ClaudeCode},
-      {1, "C:\\npm\\codex.cmd", CliKind::Codex},
-      {2, "C:\\npm\\gemini.cmd", CliKind::GeminiCli},
-      {2, "C:\\x\\GEMINI.CMD", CliKind::GeminiCli},
-      {2, "C:\\x\\Gemini", CliKind::GeminiCli},
-      {2, "C:\\gemini\\agy.exe", CliKind::Agy},
-      {2, "C:\\x\\gemini-cli.cmd", CliKind::Agy},
-      {2, "C:\\x\\gemini.cmd.bak", CliKind::Agy},
-      {7, "C:\\x\\gemini.cmd", CliKind::ClaudeCode},  // out of range reads as claude
+      {kClaude, "C:\\npm\\claude.cmd", CliKind::ClaudeCode},
+      {kChatgpt, "C:\\npm\\codex.cmd", CliKind::Codex},
+      {kGemini, "C:\\npm\\gemini.cmd", CliKind::GeminiCli},
+      {kGemini, "C:\\x\\GEMINI.CMD", CliKind::GeminiCli},
+      {kGemini, "C:\\x\\Gemini", CliKind::GeminiCli},
+      {kGemini, "C:\\gemini\\agy.exe", CliKind::Agy},
+      {kGemini, "C:\\x\\gemini-cli.cmd", CliKind::Agy},
+      {kGemini, "C:\\x\\gemini.cmd.bak", CliKind::Agy},
+      {static_cast<Provider>(7), "C:\\x\\gemini.cmd", CliKind::ClaudeCode},  // outside the enum reads as claude
   };
-  for (const Case& c : cases) EXPECT_EQ(cli_kind(c.provider, c.path), c.kind) << c.provider << " " << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli_kind(c.provider, c.path), c.kind) << provider_id(c.provider) << " " << c.path;
+  }
 }
 
 CliEnvironment full_environment() {
@@ -55,7 +59,7 @@ CliEnvironment full_environment() {
 TEST(FindCli, FixedCandidatesInOrderThenPath) {
   struct Case {
     const char* what;
-    int provider;
+    Provider provider;
     std::optional<std::string> lumaro_claude;
     std::optional<std::string> path;
     std::set<std::string> files;
@@ -64,32 +68,32 @@ TEST(FindCli, FixedCandidatesInOrderThenPath) {
   const std::string roaming_npm = "C:\\U\\AppData\\Roaming\\npm\\";
   const std::string local = "C:\\U\\AppData\\Local\\";
   const Case cases[] = {
-      {"override first", 0, "D:\\tools\\claude.exe", std::nullopt,
+      {"override first", kClaude, "D:\\tools\\claude.exe", std::nullopt,
        {"D:\\tools\\claude.exe", "C:\\U\\.local\\bin\\claude.exe"}, "D:\\tools\\claude.exe"},
-      {"override naming a missing file", 0, "D:\\gone\\claude.exe", std::nullopt,
+      {"override naming a missing file", kClaude, "D:\\gone\\claude.exe", std::nullopt,
        {"C:\\U\\.local\\bin\\claude.exe", roaming_npm + "claude.cmd"}, "C:\\U\\.local\\bin\\claude.exe"},
-      {"npm claude", 0, std::nullopt, "C:\\bin", {roaming_npm + "claude.cmd", "C:\\bin\\claude.exe"},
+      {"npm claude", kClaude, std::nullopt, "C:\\bin", {roaming_npm + "claude.cmd", "C:\\bin\\claude.exe"},
        roaming_npm + "claude.cmd"},
-      {"path: folders before names", 0, std::nullopt, "C:\\a;C:\\b", {"C:\\b\\claude.exe", "C:\\a\\claude.cmd"},
+      {"path: folders before names", kClaude, std::nullopt, "C:\\a;C:\\b", {"C:\\b\\claude.exe", "C:\\a\\claude.cmd"},
        "C:\\a\\claude.cmd"},
-      {"path: quoted, empty and relative entries", 0, std::nullopt, ";.;bin;\"C:\\Program Files\\c\";",
+      {"path: quoted, empty and relative entries", kClaude, std::nullopt, ";.;bin;\"C:\\Program Files\\c\";",
        {".\\claude.exe", "bin\\claude.exe", "C:\\Program Files\\c\\claude.cmd"},
        "C:\\Program Files\\c\\claude.cmd"},
-      {"nothing", 0, std::nullopt, "C:\\a", {"C:\\a\\codex.exe"}, std::nullopt},
-      {"codex standalone", 1, std::nullopt, std::nullopt,
+      {"nothing", kClaude, std::nullopt, "C:\\a", {"C:\\a\\codex.exe"}, std::nullopt},
+      {"codex standalone", kChatgpt, std::nullopt, std::nullopt,
        {local + "Programs\\OpenAI\\Codex\\bin\\codex.exe", roaming_npm + "codex.cmd"},
        local + "Programs\\OpenAI\\Codex\\bin\\codex.exe"},
-      {"codex npm", 1, std::nullopt, std::nullopt, {roaming_npm + "codex.cmd"}, roaming_npm + "codex.cmd"},
-      {"codex path", 1, std::nullopt, "C:\\a", {"C:\\a\\codex.cmd"}, "C:\\a\\codex.cmd"},
-      {"gemini beside the host", 2, std::nullopt, std::nullopt,
+      {"codex npm", kChatgpt, std::nullopt, std::nullopt, {roaming_npm + "codex.cmd"}, roaming_npm + "codex.cmd"},
+      {"codex path", kChatgpt, std::nullopt, "C:\\a", {"C:\\a\\codex.cmd"}, "C:\\a\\codex.cmd"},
+      {"gemini beside the host", kGemini, std::nullopt, std::nullopt,
        {"C:\\Lumaro\\gemini\\gemini.cmd", local + "agy\\bin\\agy.exe"}, "C:\\Lumaro\\gemini\\gemini.cmd"},
-      {"gemini from nodejs", 2, std::nullopt, std::nullopt,
+      {"gemini from nodejs", kGemini, std::nullopt, std::nullopt,
        {local + "Programs\\nodejs\\gemini.cmd", roaming_npm + "gemini.cmd"}, local + "Programs\\nodejs\\gemini.cmd"},
-      {"gemini npm before agy", 2, std::nullopt, std::nullopt,
+      {"gemini npm before agy", kGemini, std::nullopt, std::nullopt,
        {roaming_npm + "gemini.cmd", local + "agy\\bin\\agy.exe"}, roaming_npm + "gemini.cmd"},
-      {"agy", 2, std::nullopt, "C:\\a", {local + "agy\\bin\\agy.exe", "C:\\a\\gemini.cmd"},
+      {"agy", kGemini, std::nullopt, "C:\\a", {local + "agy\\bin\\agy.exe", "C:\\a\\gemini.cmd"},
        local + "agy\\bin\\agy.exe"},
-      {"agy on path", 2, std::nullopt, "C:\\a;C:\\b", {"C:\\b\\gemini.cmd", "C:\\a\\agy.exe"}, "C:\\a\\agy.exe"},
+      {"agy on path", kGemini, std::nullopt, "C:\\a;C:\\b", {"C:\\b\\gemini.cmd", "C:\\a\\agy.exe"}, "C:\\a\\agy.exe"},
   };
   for (const Case& c : cases) {
     CliEnvironment env = full_environment();
@@ -102,11 +106,11 @@ TEST(FindCli, FixedCandidatesInOrderThenPath) {
 TEST(FindCli, CandidatesOfMissingVariablesAreSkipped) {
   CliEnvironment env;  // no APPDATA, no PATH, no folders known
   const PathExists anything_relative = [](const std::string& p) { return p.find(':') == std::string::npos; };
-  for (int provider = 0; provider < 3; ++provider) {
-    EXPECT_EQ(find_cli(provider, env, anything_relative), std::nullopt) << provider;
+  for (const Provider provider : kAllProviders) {
+    EXPECT_EQ(find_cli(provider, env, anything_relative), std::nullopt) << provider_id(provider);
   }
   env.host_dir = "x64";  // no parent folder to look in
-  EXPECT_EQ(find_cli(2, env, anything_relative), std::nullopt);
+  EXPECT_EQ(find_cli(Provider::gemini, env, anything_relative), std::nullopt);
 }
 
 // ---- preparing the process ---------------------------------------------------

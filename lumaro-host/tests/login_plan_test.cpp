@@ -11,7 +11,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr int kClaude = 0, kChatgpt = 1, kGemini = 2;
+constexpr Provider kClaude = Provider::claude, kChatgpt = Provider::chatgpt, kGemini = Provider::gemini;
 
 TEST(LoginCommand, ArgumentsFolderAndInputPerTool) {
   struct Case {
@@ -88,7 +88,7 @@ TEST(LoginGeminiSettings, NodeOptionsFromTheToolsFolder) {
 TEST(LoginAddress, FromOneLine) {
   struct Case {
     std::string line;
-    int provider;
+    Provider provider;
     std::optional<std::string> address;
   };
   const Case cases[] = {
@@ -112,7 +112,7 @@ TEST(LoginAddress, FromOneLine) {
   for (const Case& c : cases) EXPECT_EQ(sign_in_address(c.line, c.provider), c.address) << c.line;
 }
 
-std::vector<std::string> scan(int provider, const std::vector<std::string>& chunks, bool* stopped = nullptr) {
+std::vector<std::string> scan(Provider provider, const std::vector<std::string>& chunks, bool* stopped = nullptr) {
   LoginOutputScanner scanner(provider);
   std::vector<std::string> found;
   for (const std::string& chunk : chunks) {
@@ -126,7 +126,7 @@ std::vector<std::string> scan(int provider, const std::vector<std::string>& chun
 TEST(LoginAddress, StreamCutIntoLines) {
   struct Case {
     const char* what;
-    int provider;
+    Provider provider;
     std::vector<std::string> chunks;
     std::vector<std::string> found;
     bool stopped;

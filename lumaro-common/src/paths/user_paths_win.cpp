@@ -8,7 +8,10 @@ std::wstring temp_dir() {
   // GetTempPath2W exists from Windows 11 / Server 2022 on; older systems and
   // Wine 8 only have GetTempPathW.
   using GetTempPath2Fn = DWORD(WINAPI*)(DWORD, LPWSTR);
-  static const auto get_temp_path2 = optional_export<GetTempPath2Fn>(L"kernel32.dll", "GetTempPath2W");
+  // The panel DLL asks too: no guarded static (see LazyExport).
+  static constinit LazyExport<GetTempPath2Fn> lookup(
+      []() noexcept { return optional_export<GetTempPath2Fn>(L"kernel32.dll", "GetTempPath2W"); });
+  const auto get_temp_path2 = lookup.get();
   wchar_t buf[MAX_PATH + 2];
   const DWORD n = get_temp_path2 ? get_temp_path2(MAX_PATH + 2, buf) : GetTempPathW(MAX_PATH + 2, buf);
   if (n == 0 || n > MAX_PATH + 1) return {};

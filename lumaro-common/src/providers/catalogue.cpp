@@ -9,28 +9,33 @@ constexpr BuiltinModel kGeminiModels[] = {{"", "기본 모델"}};
 
 constexpr std::string_view kClaudeEfforts[] = {"low", "medium", "high", "xhigh", "max"};
 
-int checked(int index) noexcept { return (index >= 0 && index < kProviderCount) ? index : 0; }
+Provider checked(Provider provider) noexcept {
+  return static_cast<size_t>(provider) < kProviderCount ? provider : Provider::claude;
+}
 
 }  // namespace
 
-int provider_index(std::string_view id) noexcept {
-  for (int i = 0; i < kProviderCount; ++i) {
-    if (kProviders[static_cast<size_t>(i)].id == id) return i;
+std::optional<Provider> parse_provider(std::string_view id) noexcept {
+  for (const Provider p : kAllProviders) {
+    if (kProviders[p].id == id) return p;
   }
-  return 0;
+  return std::nullopt;
 }
 
-const ProviderInfo& provider_info(int index) noexcept { return kProviders[static_cast<size_t>(checked(index))]; }
-std::string_view provider_id(int index) noexcept { return provider_info(index).id; }
-std::string_view provider_label(int index) noexcept { return provider_info(index).label; }
-std::string_view provider_product_name(int index) noexcept { return provider_info(index).product; }
+Provider provider_or_default(std::string_view id) noexcept { return parse_provider(id).value_or(Provider::claude); }
 
-std::span<const BuiltinModel> builtin_models(int index) noexcept {
-  switch (checked(index)) {
-    case 1: return kChatgptModels;
-    case 2: return kGeminiModels;
-    default: return kClaudeModels;
+const ProviderInfo& provider_info(Provider provider) noexcept { return kProviders[checked(provider)]; }
+std::string_view provider_id(Provider provider) noexcept { return provider_info(provider).id; }
+std::string_view provider_label(Provider provider) noexcept { return provider_info(provider).label; }
+std::string_view provider_product_name(Provider provider) noexcept { return provider_info(provider).product; }
+
+std::span<const BuiltinModel> builtin_models(Provider provider) noexcept {
+  switch (checked(provider)) {
+    case Provider::chatgpt: return kChatgptModels;
+    case Provider::gemini: return kGeminiModels;
+    case Provider::claude: break;
   }
+  return kClaudeModels;
 }
 
 ModelAndEffort split_model_effort(std::string_view model) noexcept {
@@ -39,21 +44,22 @@ ModelAndEffort split_model_effort(std::string_view model) noexcept {
   return {model.substr(0, at), model.substr(at + 1), true};
 }
 
-bool accepts_effort(int index, std::string_view effort) noexcept {
-  switch (checked(index)) {
-    case 0:
+bool accepts_effort(Provider provider, std::string_view effort) noexcept {
+  switch (checked(provider)) {
+    case Provider::claude:
       for (std::string_view known : kClaudeEfforts) {
         if (effort == known) return true;
       }
       return false;
-    case 1:
+    case Provider::chatgpt:
       if (effort.empty()) return false;
       for (const char c : effort) {
         if (c < 'a' || c > 'z') return false;
       }
       return true;
-    default: return false;
+    case Provider::gemini: break;
   }
+  return false;
 }
 
 }  // namespace lumaro

@@ -38,7 +38,7 @@ ProviderSettings parse_provider_settings(std::string_view file_text) {
 
   if (auto it = root.find("provider"); it != root.end() && it->is_string()) {
     const auto& id = it->get_ref<const std::string&>();
-    if (kProviders[static_cast<size_t>(provider_index(id))].id == id) settings.provider = id;
+    if (parse_provider(id)) settings.provider = id;
   }
   if (auto it = root.find("model"); it != root.end() && it->is_string()) {
     settings.model = it->get<std::string>();

@@ -15,13 +15,13 @@ std::string model_label(std::string_view provider_label, std::string_view model_
 }  // namespace
 
 StateEvent build_state_event(const ProviderSettings& settings,
-                             const std::array<LoginState, kProviderCount>& logins) {
+                             const ProviderArray<LoginState>& logins) {
   StateEvent event;
   event.provider = settings.provider;
   event.model = settings.model;
-  for (int p = 0; p < kProviderCount; ++p) {
+  for (const Provider p : kAllProviders) {
     const ProviderInfo& info = provider_info(p);
-    event.providers.push_back({std::string(info.id), std::string(info.label), logins[static_cast<size_t>(p)]});
+    event.providers.push_back({std::string(info.id), std::string(info.label), logins[p]});
 
     const size_t first = event.models.size();
     auto offered = [&](std::string_view id) {

@@ -3,8 +3,6 @@
 // caller takes whatever lock guards its copies.
 #pragma once
 
-#include <array>
-
 #include "ipc/messages.h"
 #include "providers/catalogue.h"
 #include "providers/settings.h"
@@ -15,6 +13,6 @@ namespace lumaro {
 // custom ids stored under its id that are not already offered, each labelled
 // "<provider label> · <model label>" (a custom id is its own label).
 StateEvent build_state_event(const ProviderSettings& settings,
-                             const std::array<LoginState, kProviderCount>& logins);
+                             const ProviderArray<LoginState>& logins);
 
 }  // namespace lumaro

@@ -1,7 +1,8 @@
 // The DLL's own module handle and the count of its code frames that are
 // running on any thread. The unload thread frees the module only once that
 // count has been zero for a while, so every entry point that the system can
-// call (hook procedures, window and subclass procedures) holds a CodeFrame.
+// call (hook procedures, window and subclass procedures) holds a CodeFrame,
+// directly or through an EntryScope (attach/entry_scope.h).
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,8 @@
 #include "attach/subclass_api.h"
 
+#include "base/module_win.h"
+#include "base/module_win.h"
+
 namespace lumaro::hook {
 namespace {
 
@@ -8,64 +11,48 @@ using GetFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
 using RemoveFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR);
 using DefFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 
-struct Api {
-  SetFn set;
-  GetFn get;
-  RemoveFn remove;
-  DefFn def;
-};
+constexpr wchar_t kComctl[] = L"comctl32.dll";
 
-// Plain data: filled once under the init-once, never freed. comctl32 stays
-// loaded for the life of the process once we have asked for it, so the
-// pointers stay valid even across unloads and reloads of this DLL.
-INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
-Api g_api = {};
-
-template <typename Fn>
-Fn lookup(HMODULE module, const char* name, WORD ordinal) noexcept {
-  FARPROC found = GetProcAddress(module, name);
-  if (!found) found = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(found));
-}
-
-BOOL CALLBACK resolve(PINIT_ONCE, PVOID, PVOID*) noexcept {
-  HMODULE comctl = LoadLibraryW(L"comctl32.dll");
-  if (comctl) {
-    g_api.set = lookup<SetFn>(comctl, "SetWindowSubclass", 410);
-    g_api.get = lookup<GetFn>(comctl, "GetWindowSubclass", 411);
-    g_api.remove = lookup<RemoveFn>(comctl, "RemoveWindowSubclass", 412);
-    g_api.def = lookup<DefFn>(comctl, "DefSubclassProc", 413);
-  }
-  return TRUE;
-}
-
-const Api& api() noexcept {
-  // Concurrent first callers block until the first one has resolved.
-  InitOnceExecuteOnce(&g_once, &resolve, nullptr, nullptr);
-  return g_api;
+// comctl32 is loaded on the first look-up and never freed: it stays for the
+// life of the process once asked for, so the cached pointers stay valid even
+// across unloads and reloads of this DLL. Looked up by name, then by the
+// ordinal that older comctl32 versions export them under.
+template <typename Fn, WORD Ordinal>
+Fn comctl_export(const char* name) noexcept {
+  if (!LoadLibraryW(kComctl)) return nullptr;
+  if (Fn fn = optional_export<Fn>(kComctl, name)) return fn;
+  return optional_export<Fn>(kComctl, MAKEINTRESOURCEA(Ordinal));
 }
 
 }  // namespace
 
 bool set_subclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data) noexcept {
-  const Api& a = api();
-  return a.set && a.set(window, proc, id, data);
+  static constinit LazyExport<SetFn> set(
+      []() noexcept { return comctl_export<SetFn, 410>("SetWindowSubclass"); });
+  const SetFn fn = set.get();
+  return fn && fn(window, proc, id, data);
 }
 
 bool get_subclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR* data) noexcept {
-  const Api& a = api();
+  static constinit LazyExport<GetFn> get(
+      []() noexcept { return comctl_export<GetFn, 411>("GetWindowSubclass"); });
   *data = 0;
-  return a.get && a.get(window, proc, id, data);
+  const GetFn fn = get.get();
+  return fn && fn(window, proc, id, data);
 }
 
 bool remove_subclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) noexcept {
-  const Api& a = api();
-  return a.remove && a.remove(window, proc, id);
+  static constinit LazyExport<RemoveFn> remove(
+      []() noexcept { return comctl_export<RemoveFn, 412>("RemoveWindowSubclass"); });
+  const RemoveFn fn = remove.get();
+  return fn && fn(window, proc, id);
 }
 
 LRESULT def_subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-  const Api& a = api();
-  return a.def ? a.def(window, message, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
+  static constinit LazyExport<DefFn> def(
+      []() noexcept { return comctl_export<DefFn, 413>("DefSubclassProc"); });
+  const DefFn fn = def.get();
+  return fn ? fn(window, message, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace lumaro::hook

@@ -2,20 +2,29 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "attach/global_box.h"
 
 namespace lumaro::hook {
 namespace {
 
+// What a thread record owns. Released when the record is dropped, after the
+// lock: releasing calls into the system.
+struct ThreadResources {
+  UniqueHook key_hook;
+};
+
 struct ThreadRecord {
   DWORD thread_id = 0;
   int depth = 0;
   int panels = 0;
-  HHOOK key_hook = nullptr;
   std::vector<DeferredDetach> deferred;
+  ThreadResources owned;
 
-  bool idle() const { return depth == 0 && panels == 0 && key_hook == nullptr && deferred.empty(); }
+  // Owned resources alone do not keep a record: a thread without panels,
+  // entries or deferred work needs none of them.
+  bool idle() const { return depth == 0 && panels == 0 && deferred.empty(); }
 };
 
 using Records = std::vector<ThreadRecord>;
@@ -33,37 +42,59 @@ ThreadRecord* find_own(Records& records) {
 // The calling thread's record, created when missing. Called under the lock.
 ThreadRecord& own(Records& records) {
   if (ThreadRecord* r = find_own(records)) return *r;
-  records.push_back(ThreadRecord{GetCurrentThreadId(), 0, 0, nullptr, {}});
+  records.push_back(ThreadRecord{GetCurrentThreadId(), 0, 0, {}, {}});
   return records.back();
 }
 
-void drop_if_idle(Records& records) {
+// Drops the calling thread's record if it has become idle, and hands back
+// what it owned, for the caller to release once the lock is let go. Called
+// under the lock at the end of every update that can leave a record idle.
+// Not inlined: it is the same at every call site.
+[[gnu::noinline]] ThreadResources drop_if_idle(Records& records) noexcept {
   const DWORD me = GetCurrentThreadId();
-  std::erase_if(records, [me](const ThreadRecord& r) { return r.thread_id == me && r.idle(); });
+  const auto it =
+      std::find_if(records.begin(), records.end(), [me](const ThreadRecord& r) { return r.thread_id == me; });
+  if (it == records.end() || !it->idle()) return {};
+  ThreadResources owned = std::move(it->owned);
+  records.erase(it);
+  return owned;
 }
 
 }  // namespace
 
-void enter_subclass_call() {
-  g_records.with([](Records& records) { ++own(records).depth; });
+bool enter_entry() noexcept {
+  try {
+    g_records.with([](Records& records) { ++own(records).depth; });
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
-bool leave_subclass_call() {
-  return g_records.with([](Records& records) {
-    ThreadRecord& r = own(records);
-    const bool due = r.depth <= 1 && !r.deferred.empty();
-    if (r.depth > 0) --r.depth;
-    drop_if_idle(records);
-    return due;
-  });
+bool leave_entry() noexcept {
+  ThreadResources dropped;  // released after the lock
+  try {
+    return g_records.with([&](Records& records) {
+      bool due = false;
+      if (ThreadRecord* r = find_own(records)) {
+        due = r->depth <= 1 && !r->deferred.empty();
+        if (r->depth > 0) --r->depth;
+      }
+      dropped = drop_if_idle(records);
+      return due;
+    });
+  } catch (...) {
+    // Not reached: the record, and so the list, exist since the matching
+    // enter, so nothing is allocated here.
+    return false;
+  }
 }
 
-int subclass_depth() {
-  return g_records.with([](Records& records) {
-    for (const auto& r : records) {
-      if (r.thread_id == GetCurrentThreadId()) return r.depth;
-    }
-    return 0;
+int entry_depth() noexcept {
+  return g_records.peek([](Records* records) {
+    if (!records) return 0;
+    const ThreadRecord* r = find_own(*records);
+    return r ? r->depth : 0;
   });
 }
 
@@ -78,21 +109,23 @@ bool defer_detach(HWND window, std::string_view reason, PanelState* state) {
 }
 
 std::optional<DeferredDetach> take_deferred_detach() {
-  return g_records.with([](Records& records) -> std::optional<DeferredDetach> {
+  ThreadResources dropped;  // released after the lock
+  return g_records.with([&](Records& records) -> std::optional<DeferredDetach> {
     ThreadRecord* r = find_own(records);
     if (!r || r->deferred.empty()) return std::nullopt;
     const DeferredDetach due = r->deferred.front();
     r->deferred.erase(r->deferred.begin());
-    drop_if_idle(records);
+    dropped = drop_if_idle(records);
     return due;
   });
 }
 
 void forget_deferred_detach(HWND window) {
-  g_records.with([window](Records& records) {
+  ThreadResources dropped;  // released after the lock
+  g_records.with([&](Records& records) {
     if (ThreadRecord* r = find_own(records)) {
       std::erase_if(r->deferred, [window](const DeferredDetach& d) { return d.window == window; });
-      drop_if_idle(records);
+      dropped = drop_if_idle(records);
     }
   });
 }
@@ -101,21 +134,24 @@ bool add_thread_panel() {
   return g_records.with([](Records& records) {
     ThreadRecord& r = own(records);
     ++r.panels;
-    return r.key_hook == nullptr;
+    return !r.owned.key_hook;
   });
 }
 
-void set_thread_key_hook(HHOOK hook) {
-  g_records.with([hook](Records& records) { own(records).key_hook = hook; });
+void set_thread_key_hook(UniqueHook hook) {
+  UniqueHook replaced;  // unhooked after the lock; none is expected
+  g_records.with([&](Records& records) { replaced = std::exchange(own(records).owned.key_hook, std::move(hook)); });
 }
 
-HHOOK remove_thread_panel() {
-  return g_records.with([](Records& records) {
-    ThreadRecord& r = own(records);
-    HHOOK done = nullptr;
-    if (r.panels > 0) --r.panels;
-    if (r.panels == 0) done = std::exchange(r.key_hook, nullptr);
-    drop_if_idle(records);
+UniqueHook remove_thread_panel() {
+  ThreadResources dropped;  // released after the lock
+  return g_records.with([&](Records& records) {
+    UniqueHook done;
+    if (ThreadRecord* r = find_own(records)) {
+      if (r->panels > 0) --r->panels;
+      if (r->panels == 0) done = std::move(r->owned.key_hook);
+      dropped = drop_if_idle(records);
+    }
     return done;
   });
 }

@@ -1,19 +1,25 @@
-// What the DLL keeps per GUI thread of the target process: the nesting depth
-// of the target subclass procedure, the detaches put off until the outermost
-// call returns, the number of panels and the keyboard guard hook.
+// What the DLL keeps per GUI thread of the target process: how deep the
+// thread is inside the DLL's entry points, the detaches put off until the
+// outermost entry returns, the number of panels and what the thread owns
+// (its keyboard guard hook).
 //
 // This is a process-wide list keyed by thread id rather than thread_local
 // storage: thread_local in a DLL that unloads itself would leave TLS slots
 // and per-thread destructors behind. A thread's record exists only while it
-// has panels, a subclass call in progress or deferred work, so the list is
-// empty (and freed) when the DLL unloads.
+// has panels, an entry in progress or deferred work; when a record goes,
+// whatever it still owns is released after the list's lock is let go. So
+// the list is empty (and freed) when the DLL unloads.
+//
+// Every function acts on the calling thread's record and takes the list's
+// lock only for the bookkeeping itself.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "base/unique_any_win.h"
 
 namespace lumaro::hook {
 
@@ -27,14 +33,15 @@ struct DeferredDetach {
   PanelState* state;
 };
 
-// Enter/leave one target_subclass_proc call on the calling thread. leave
-// returns true when the outermost call is returning and deferred detaches
-// are waiting.
-void enter_subclass_call();
-bool leave_subclass_call();
+// Enter/leave one counted entry point (see attach/entry_scope.h). enter
+// returns false when no record could be made (out of memory); such an entry
+// is then not left either. leave returns true when the outermost entry is
+// returning and deferred detaches are waiting.
+bool enter_entry() noexcept;
+bool leave_entry() noexcept;
 
 // Current nesting depth on the calling thread.
-int subclass_depth();
+int entry_depth() noexcept;
 
 // Records a deferred detach unless the window is already recorded; returns
 // whether it was recorded.
@@ -49,10 +56,12 @@ void forget_deferred_detach(HWND window);
 // Counts a new panel on the calling thread; returns true when the thread has
 // no keyboard guard hook yet.
 bool add_thread_panel();
-void set_thread_key_hook(HHOOK hook);
-// Uncounts a panel; returns the thread's hook (and forgets it) when this was
-// the thread's last panel, otherwise null.
-HHOOK remove_thread_panel();
+// The thread's keyboard guard hook, owned by its record from now on.
+void set_thread_key_hook(UniqueHook hook);
+// Uncounts a panel; hands back the thread's hook when this was the thread's
+// last panel (empty otherwise). The caller's copy unhooks as it goes, outside
+// the lock.
+UniqueHook remove_thread_panel();
 
 // Frees the list when no thread has a record (unload).
 void release_thread_state();

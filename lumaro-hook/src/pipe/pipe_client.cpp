@@ -6,7 +6,9 @@
 #include <string>
 #include <variant>
 
+#include "base/module_win.h"
 #include "base/mutex.h"
+#include "base/result.h"
 #include "base/text_win.h"
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
@@ -14,11 +16,12 @@
 #include "ipc/line_splitter.h"
 #include "ipc/outbox_win.h"
 #include "ipc/pipe_name.h"
+#include "ipc/window_handle_win.h"
 #include "log/log.h"
 #include "pipe/event_queue.h"
 #include "attach/attached_windows.h"
-#include "attach/window_messages.h"
 #include "attach/global_box.h"
+#include "attach/registered_messages.h"
 
 namespace lumaro::hook {
 
@@ -35,7 +38,6 @@ namespace {
 
 constexpr DWORD kRetryAbsentMs = 1500;
 constexpr DWORD kRetryBrokenMs = 1000;
-constexpr DWORD kPathUnits = 1024;
 constexpr int kCaptionUnits = 512;
 
 Mutex g_slot_mutex;
@@ -43,29 +45,19 @@ PipeClient* g_slot = nullptr;
 GlobalBox<std::optional<Event>> g_global_event;
 GlobalBox<WindowEventQueue> g_window_events;
 
-WindowId window_id(HWND window) noexcept {
-  return static_cast<WindowId>(reinterpret_cast<uintptr_t>(window));
-}
-
-// Window handles carry 32 significant bits; the system's rule for widening
-// them is sign extension.
-HWND window_from_id(WindowId id) noexcept {
-  return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(id))));
-}
-
 std::string own_executable_path() {
-  wchar_t buffer[kPathUnits];
-  const DWORD n = GetModuleFileNameW(nullptr, buffer, kPathUnits);
-  return to_utf8(std::wstring_view(buffer, n < kPathUnits ? n : kPathUnits - 1));
+  const Result<std::wstring> path = module_path(nullptr);
+  if (!path) {
+    log_line("실행 파일 경로 없음 " + path.error().text());
+    return {};
+  }
+  return to_utf8(*path);
 }
 
 void name_thread(HANDLE thread) {
+  // Looked up once per client start, so no cache.
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (!kernel) return;
-  auto fn = reinterpret_cast<SetDescription>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-  if (fn) fn(thread, L"lumaro-pipe");
+  if (auto fn = optional_export<SetDescription>(L"kernel32.dll", "SetThreadDescription")) fn(thread, L"lumaro-pipe");
 }
 
 void route(Event event) {
@@ -77,7 +69,7 @@ void route(Event event) {
   }
   g_window_events.with([&](WindowEventQueue& queue) { queue.push(w, std::move(event)); });
   // Fails for a window that is gone; its events wait for its detach.
-  PostMessageW(window_from_id(w), pipe_message(), 0, 0);
+  PostMessageW(window_handle(w), pipe_message(), 0, 0);
 }
 
 // Cancels a pending overlapped operation and waits until the system no

@@ -1,5 +1,6 @@
 #include "cli/account_parse.h"
 
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "providers/catalogue.h"
 #include "cli/cli_command.h"
@@ -57,6 +58,8 @@ std::vector<std::string> efforts_of(const json& model) {
   return out;
 }
 
+std::string wire_id(Provider provider) { return std::string(provider_id(provider)); }
+
 }  // namespace
 
 std::vector<std::string> login_probe_args(CliKind kind) {
@@ -70,19 +73,19 @@ std::vector<std::string> login_probe_args(CliKind kind) {
 }
 
 std::string gemini_config_dir(std::string_view data_dir) {
-  return join_cli_path(join_cli_path(data_dir, "gemini-home"), ".gemini");
+  return join_path(join_path(data_dir, "gemini-home"), ".gemini");
 }
 std::string gemini_oauth_creds_path(std::string_view data_dir) {
-  return join_cli_path(gemini_config_dir(data_dir), "oauth_creds.json");
+  return join_path(gemini_config_dir(data_dir), "oauth_creds.json");
 }
 std::string gemini_accounts_path(std::string_view data_dir) {
-  return join_cli_path(gemini_config_dir(data_dir), "google_accounts.json");
+  return join_path(gemini_config_dir(data_dir), "google_accounts.json");
 }
 std::string gemini_settings_path(std::string_view data_dir) {
-  return join_cli_path(gemini_config_dir(data_dir), "settings.json");
+  return join_path(gemini_config_dir(data_dir), "settings.json");
 }
 std::string codex_models_cache_path(std::string_view home_dir) {
-  return join_cli_path(join_cli_path(home_dir, ".codex"), "models_cache.json");
+  return join_path(join_path(home_dir, ".codex"), "models_cache.json");
 }
 
 LoginState login_state_from_run(CliKind kind, const ToolRun& run) {
@@ -141,8 +144,8 @@ std::string gemini_active_account(const std::optional<std::string>& text) {
   return string_member(parse_strict(*text), "active");
 }
 
-json account_not_installed(int provider) {
-  return json{{"installed", false}, {"provider", std::string(provider_id(provider))}};
+json account_not_installed(Provider provider) {
+  return json{{"installed", false}, {"provider", wire_id(provider)}};
 }
 
 json claude_account(const ToolRun& status_run) {
@@ -155,7 +158,7 @@ json claude_account(const ToolRun& status_run) {
               {"loggedIn", logged_in_member(j)},
               {"method", string_member(j, "authMethod")},
               {"plan", string_member(j, "subscriptionType")},
-              {"provider", "claude"}};
+              {"provider", wire_id(Provider::claude)}};
 }
 
 json chatgpt_account(bool logged_in, const std::vector<CodexModel>& models) {
@@ -167,7 +170,10 @@ json chatgpt_account(bool logged_in, const std::vector<CodexModel>& models) {
                         {"name", m.name},
                         {"slug", m.slug}});
   }
-  return json{{"installed", true}, {"loggedIn", logged_in}, {"models", std::move(list)}, {"provider", "chatgpt"}};
+  return json{{"installed", true},
+              {"loggedIn", logged_in},
+              {"models", std::move(list)},
+              {"provider", wire_id(Provider::chatgpt)}};
 }
 
 json gemini_cli_account(bool oauth_creds_exists, const std::optional<std::string>& accounts_text) {
@@ -175,11 +181,11 @@ json gemini_cli_account(bool oauth_creds_exists, const std::optional<std::string
               {"installed", true},
               {"loggedIn", oauth_creds_exists},
               {"method", "google"},
-              {"provider", "gemini"}};
+              {"provider", wire_id(Provider::gemini)}};
 }
 
 json agy_account(bool logged_in) {
-  return json{{"installed", true}, {"loggedIn", logged_in}, {"provider", "gemini"}};
+  return json{{"installed", true}, {"loggedIn", logged_in}, {"provider", wire_id(Provider::gemini)}};
 }
 
 std::string account_note(const json& description) {

@@ -13,6 +13,7 @@
 
 #include "ipc/messages.h"
 #include "cli/cli_kind.h"
+#include "providers/catalogue.h"
 
 namespace lumaro {
 
@@ -57,7 +58,7 @@ std::string gemini_active_account(const std::optional<std::string>& text);
 
 // Account descriptions, one per case. Objects keep their members in ascending
 // byte order, so dumping them gives the host's JSON form directly.
-nlohmann::json account_not_installed(int provider);
+nlohmann::json account_not_installed(Provider provider);
 // From the output of claude's "auth" "status" "--json" run, working folder
 // home_dir.
 nlohmann::json claude_account(const ToolRun& status_run);

@@ -11,11 +11,10 @@
 #include "providers/catalogue.h"
 #include "cli/account_parse.h"
 #include "cli/account_tools_win.h"
-#include "cli/accounts.h"
 #include "cli/cli_command.h"
 #include "cli/command_line_quoting.h"
 #include "cli/tool_env_win.h"
-#include "engine/workers.h"
+#include "cli/tool_steps_win.h"
 
 namespace lumaro {
 namespace {
@@ -65,7 +64,7 @@ std::optional<std::string> read_tool_file(const std::string& path) {
   return std::move(*text);
 }
 
-LoginState probe_login_state(ChatEngine& engine, int provider) {
+LoginState probe_login_state(Provider provider) {
   const auto path = find_cli(provider, current_cli_environment(), path_exists);
   if (!path) return LoginState::missing;
   const CliKind kind = cli_kind(provider, *path);
@@ -76,7 +75,7 @@ LoginState probe_login_state(ChatEngine& engine, int provider) {
   return login_state_from_run(kind, run_account_tool(*path, login_probe_args(kind), ""));
 }
 
-nlohmann::json account_status(ChatEngine& engine, int provider) {
+nlohmann::json account_status(Provider provider, const std::function<LoginState()>& login_check) {
   const CliEnvironment env = current_cli_environment();
   const auto path = find_cli(provider, env, path_exists);
   if (!path) return account_not_installed(provider);
@@ -84,7 +83,7 @@ nlohmann::json account_status(ChatEngine& engine, int provider) {
     case CliKind::ClaudeCode:
       return claude_account(run_account_tool(*path, login_probe_args(CliKind::ClaudeCode), env.home_dir));
     case CliKind::Codex:
-      return chatgpt_account(login_state(engine, provider) == LoginState::in,
+      return chatgpt_account(login_check() == LoginState::in,
                              parse_models_cache(read_tool_file(codex_models_cache_path(env.home_dir))));
     case CliKind::GeminiCli: {
       const std::string data = data_dir_utf8();
@@ -93,7 +92,7 @@ nlohmann::json account_status(ChatEngine& engine, int provider) {
     case CliKind::Agy:
       break;
   }
-  return agy_account(login_state(engine, provider) == LoginState::in);
+  return agy_account(login_check() == LoginState::in);
 }
 
 }  // namespace lumaro

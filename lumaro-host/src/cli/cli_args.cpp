@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/placeholders.h"
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "engine/prompt.h"
 #include "providers/catalogue.h"
@@ -13,9 +14,6 @@ namespace lumaro {
 namespace {
 
 using json = nlohmann::json;
-
-constexpr int kClaudeProvider = 0;
-constexpr int kChatgptProvider = 1;
 
 std::string compact(const json& j) {
   // Prompts, titles and paths come from other programs; a stray byte must not
@@ -58,7 +56,7 @@ void add_claude_model(std::vector<std::string>& args, std::string& effort, std::
     args.emplace_back("--model");
     args.emplace_back(split.model);
   }
-  if (split.has_effort && accepts_effort(kClaudeProvider, split.effort)) {
+  if (split.has_effort && accepts_effort(Provider::claude, split.effort)) {
     args.emplace_back("--effort");
     args.emplace_back(split.effort);
     effort = std::string(split.effort);
@@ -76,7 +74,7 @@ TurnInvocation claude_turn(const TurnRequest& request, const TurnInputs& inputs,
   if (request.connector) {
     const TurnConnector& c = *request.connector;
     TurnFile file;
-    file.path = join_cli_path(inputs.temp_dir, "lumaro-" + std::to_string(inputs.host_pid) + "-" + c.name + "-" +
+    file.path = join_path(inputs.temp_dir, "lumaro-" + std::to_string(inputs.host_pid) + "-" + c.name + "-" +
                                                    std::to_string(inputs.turn_number) + ".json");
     json server{{"command", c.command.program}, {"args", server_args(c.command)}};
     file.contents = compact(json{{"mcpServers", json{{c.name, std::move(server)}}}});
@@ -103,7 +101,7 @@ TurnInvocation codex_turn(const TurnRequest& request, const TurnInputs& inputs, 
   };
   override("approval_policy=\"never\"");
   const ModelAndEffort split = split_model_effort(request.model);
-  if (split.has_effort && accepts_effort(kChatgptProvider, split.effort)) {
+  if (split.has_effort && accepts_effort(Provider::chatgpt, split.effort)) {
     override("model_reasoning_effort=\"" + std::string(split.effort) + "\"");
   }
   if (request.connector) {
@@ -133,7 +131,7 @@ TurnInvocation codex_turn(const TurnRequest& request, const TurnInputs& inputs, 
       std::optional<std::string> bytes = decode_base64(url.substr(type.prefix.size()));
       if (!bytes || bytes->empty()) break;
       TurnFile file;
-      file.path = join_cli_path(inputs.temp_dir, "lumaro-img-" + std::to_string(inputs.host_pid) + "-" +
+      file.path = join_path(inputs.temp_dir, "lumaro-img-" + std::to_string(inputs.host_pid) + "-" +
                                                      std::to_string(inputs.now_ms) + "-" + std::to_string(i) + "-" +
                                                      std::to_string(inputs.turn_number) + "." +
                                                      std::string(type.extension));
@@ -196,7 +194,7 @@ std::variant<TurnInvocation, std::string> agy_turn(const TurnRequest& request, c
 }  // namespace
 
 std::string agy_mcp_config_path(std::string_view home_dir) {
-  return join_cli_path(home_dir, ".gemini\\config\\mcp_config.json");
+  return join_path(home_dir, ".gemini\\config\\mcp_config.json");
 }
 
 std::variant<TurnInvocation, std::string> build_turn_invocation(CliKind kind, const TurnRequest& request,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_kind.h"
+#include "providers/catalogue.h"
 
 namespace lumaro {
 
@@ -33,9 +34,6 @@ struct CliEnvironment {
   std::string host_dir;  // the folder of the host's own executable
 };
 
-// `base` and `name` joined with one backslash; an empty base gives the name.
-std::string join_cli_path(std::string_view base, std::string_view name);
-
 // The file name without its last extension, as Windows opens it (trailing
 // dots and spaces ignored): "gemini" for "C:\npm\gemini.cmd".
 std::string_view file_stem(std::string_view path) noexcept;
@@ -43,10 +41,10 @@ std::string_view file_stem(std::string_view path) noexcept;
 // The file stem is "gemini" in any ASCII case.
 bool is_gemini_cli(std::string_view path) noexcept;
 
-// The tool a found path is, for a provider index: claude Claude Code, chatgpt
-// the Codex CLI, gemini the Gemini CLI or else agy. Out-of-range indexes read
+// The tool a found path is, for a provider: claude Claude Code, chatgpt the
+// Codex CLI, gemini the Gemini CLI or else agy. A value outside the enum reads
 // as claude, like everywhere else.
-CliKind cli_kind(int provider, std::string_view path) noexcept;
+CliKind cli_kind(Provider provider, std::string_view path) noexcept;
 
 // The first existing file called one of `names` in the folders of a PATH
 // value, folders first. Empty and relative entries are skipped (a relative
@@ -57,7 +55,7 @@ std::optional<std::string> search_path(const std::optional<std::string>& path_en
 
 // The provider's tool: the first existing fixed candidate, else the first
 // match on PATH, else nothing.
-std::optional<std::string> find_cli(int provider, const CliEnvironment& env, const PathExists& exists);
+std::optional<std::string> find_cli(Provider provider, const CliEnvironment& env, const PathExists& exists);
 
 // How to start a tool; callers append their own arguments to `args` and add
 // their own variables to `env`.

@@ -7,11 +7,11 @@
 #include "base/unique_any_win.h"
 #include "paths/user_paths.h"
 #include "cli/codex_sessions.h"
-#include "engine/workers.h"
+#include "cli/tool_steps_win.h"
 
 namespace lumaro {
 
-std::vector<std::string> codex_turn_notes(ChatEngine& engine, const std::string& conversation_id) {
+std::vector<std::string> codex_turn_notes(const std::string& conversation_id) {
   if (!codex_conversation_id_ok(conversation_id)) return {};
   const std::wstring root = join_path(join_path(home_dir(), L".codex"), L"sessions");
   auto list = [&root](const std::string& relative) {

@@ -1,6 +1,8 @@
 #include "cli/command_line_quoting.h"
 
 #include "base/ascii.h"
+#include "base/path_text.h"
+#include "base/utf8.h"
 
 namespace lumaro {
 namespace {
@@ -38,27 +40,9 @@ size_t utf16_length(std::string_view s) noexcept {
   size_t units = 0;
   size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    char32_t min = 0;
-    if (b < 0x80) {
-      len = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      len = 2, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4, min = 0x10000;
-    }
-    bool valid = len != 0 && i + len <= s.size();
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; valid && k < len; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (valid && len > 1 && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
+    char32_t c = 0;
+    const size_t len = decode_utf8(s, i, c);
+    if (len == 0) {
       // Counted as one replacement character per byte: never less than the
       // conversion produces, which is what a limit check needs.
       ++units;
@@ -72,8 +56,7 @@ size_t utf16_length(std::string_view s) noexcept {
 }
 
 std::string_view windows_file_name(std::string_view path) noexcept {
-  const size_t sep = path.find_last_of("\\/");
-  std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  std::string_view name = file_name_of(path);
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
   return name;
 }

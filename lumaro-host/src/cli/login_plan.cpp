@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "base/path_text.h"
 #include "base/placeholders.h"
 #include "base/utf8.h"
 
@@ -12,21 +13,7 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr int kClaudeProvider = 0;
 constexpr std::string_view kHttps = "https://";
-
-// The code point starting at `text[i]` of valid UTF-8, and its length.
-char32_t decode_at(std::string_view text, size_t i, size_t& length) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  if (b < 0x80) {
-    length = 1;
-    return b;
-  }
-  length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  char32_t c = b & (0x3F >> (length - 1));
-  for (size_t k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-  return c;
-}
 
 // Takes the member `name` of `parent` as an object, making it one when it is
 // missing or anything else.
@@ -57,7 +44,7 @@ LoginCommand login_command(CliKind kind, std::string_view method, std::string_vi
     case CliKind::Codex: command.args = {"login"}; break;
     case CliKind::GeminiCli:
       command.args = {"-p", kLoginCheckPrompt, "--skip-trust"};
-      command.working_dir = join_cli_path(data_dir, "gemini-home");
+      command.working_dir = join_path(data_dir, "gemini-home");
       command.stdin_pipe = true;
       break;
     case CliKind::Agy: command.args = {std::string("--print=") + kLoginCheckPrompt}; break;
@@ -81,9 +68,9 @@ std::string gemini_login_settings(const std::optional<std::string>& old_text) {
 }
 
 std::optional<std::string> gemini_login_node_options(std::string_view tool_path, const PathExists& exists) {
-  const size_t slash = tool_path.find_last_of("\\/");
-  if (slash == std::string_view::npos) return std::nullopt;
-  std::string file = join_cli_path(tool_path.substr(0, slash), "inside-hook.cjs");
+  const auto folder = parent_of(tool_path);
+  if (!folder) return std::nullopt;
+  std::string file = join_path(*folder, "inside-hook.cjs");
   if (!exists(file)) return std::nullopt;
   for (char& c : file) {
     if (c == '\\') c = '/';
@@ -91,17 +78,18 @@ std::optional<std::string> gemini_login_node_options(std::string_view tool_path,
   return "--require \"" + file + "\"";
 }
 
-std::optional<std::string> sign_in_address(std::string_view line, int provider) {
+std::optional<std::string> sign_in_address(std::string_view line, Provider provider) {
   const size_t start = line.find(kHttps);
   if (start == std::string_view::npos) return std::nullopt;
   size_t end = start;
   while (end < line.size()) {
-    size_t length = 1;
-    if (is_unicode_space(decode_at(line, end, length))) break;
-    end += length;
+    char32_t c = 0;
+    const size_t length = decode_utf8(line, end, c);
+    if (length != 0 && is_unicode_space(c)) break;
+    end += length != 0 ? length : 1;
   }
   std::string address(line.substr(start, std::min(end, line.size()) - start));
-  if (provider != kClaudeProvider) {
+  if (provider != Provider::claude) {
     // The other tools print more addresses than the sign-in one (documents,
     // terms); only a sign-in address is worth a browser window.
     constexpr std::array<std::string_view, 4> kMarks{"auth", "login", "oauth", "accounts."};

@@ -86,7 +86,7 @@ inline constexpr size_t kMaxLoginLine = 524288;
 // space. For chatgpt and gemini only addresses that name a sign-in ("auth",
 // "login", "oauth", "accounts.") count; for claude every one does. `line` is
 // valid UTF-8.
-std::optional<std::string> sign_in_address(std::string_view line, int provider);
+std::optional<std::string> sign_in_address(std::string_view line, Provider provider);
 
 // Cuts one output stream of a login into lines and hands back the sign-in
 // addresses they offer, in order. After a line that is not valid UTF-8 it
@@ -95,7 +95,7 @@ std::optional<std::string> sign_in_address(std::string_view line, int provider);
 // opened, across both streams: that is the caller's shared flag.
 class LoginOutputScanner {
  public:
-  explicit LoginOutputScanner(int provider) : provider_(provider) {}
+  explicit LoginOutputScanner(Provider provider) : provider_(provider) {}
 
   // Bytes as read from the stream.
   std::vector<std::string> feed(std::string_view bytes);
@@ -107,7 +107,7 @@ class LoginOutputScanner {
  private:
   void take_line(std::string_view line, std::vector<std::string>& found);
 
-  int provider_;
+  Provider provider_;
   std::string partial_;
   bool overlong_ = false;  // the line being gathered passed kMaxLoginLine
   bool stopped_ = false;

@@ -20,7 +20,7 @@
 #include "cli/cli_command.h"
 #include "cli/login_plan.h"
 #include "cli/tool_env_win.h"
-#include "engine/workers.h"
+#include "cli/tool_steps_win.h"
 
 namespace lumaro {
 namespace {
@@ -31,7 +31,7 @@ struct LoginWatch {
   ChatEngine* engine = nullptr;
   WindowId w = 0;
   ConnectionId connection = 0;
-  int provider = 0;
+  Provider provider = Provider::claude;
   bool browser = false;
   std::atomic<bool> opened{false};
 };
@@ -69,11 +69,11 @@ void prepare_gemini_settings(const std::string& data) {
 
 }  // namespace
 
-bool start_login(ChatEngine& engine, ConnectionId connection, const LoginRequest& request) {
-  const int p = provider_index(request.provider);
-  const WindowId w = request.w;
-  const bool browser = is_browser_connection(engine, connection);
-  if (engine.env().mock_mode()) return start_mock_login(engine, w, connection, p);
+bool start_login(ChatEngine& engine, const LoginStart& start) {
+  const Provider p = start.provider;
+  const WindowId w = start.w;
+  const ConnectionId connection = start.connection;
+  const bool browser = start.browser;
 
   const CliEnvironment env = current_cli_environment();
   const auto path = find_cli(p, env, path_exists);
@@ -83,7 +83,7 @@ bool start_login(ChatEngine& engine, ConnectionId connection, const LoginRequest
   }
   const CliKind kind = cli_kind(p, *path);
   const std::string data = data_dir_utf8();
-  const LoginCommand command = login_command(kind, request.method, env.home_dir, data);
+  const LoginCommand command = login_command(kind, start.method, env.home_dir, data);
   if (kind == CliKind::GeminiCli) prepare_gemini_settings(data);
 
   auto prepared = tool_launch(*path, command.args, command.working_dir);
@@ -150,11 +150,9 @@ bool start_login(ChatEngine& engine, ConnectionId connection, const LoginRequest
   return true;
 }
 
-void run_logout(ChatEngine& engine, WindowId w, ConnectionId connection, int provider) {
+std::optional<std::string> run_logout(Provider provider) {
   std::optional<std::string> error;
-  if (engine.env().mock_mode()) {
-    mock_login_flag().exchange(false);
-  } else if (const CliEnvironment env = current_cli_environment(); auto path = find_cli(provider, env, path_exists)) {
+  if (const CliEnvironment env = current_cli_environment(); auto path = find_cli(provider, env, path_exists)) {
     const CliKind kind = cli_kind(provider, *path);
     switch (logout_action(kind)) {
       case LogoutAction::delete_gemini_files: {
@@ -177,13 +175,7 @@ void run_logout(ChatEngine& engine, WindowId w, ConnectionId connection, int pro
   } else {
     error = fill_message(kToolNotInstalled, provider_product_name(provider));
   }
-
-  if (error) {
-    engine.send_event(connection, NoteEvent{w, *error});
-  } else {
-    logout_succeeded(engine, w, connection, provider);
-  }
-  send_account_note(engine, w, connection, provider);
+  return error;
 }
 
 }  // namespace lumaro

@@ -18,7 +18,7 @@
 #include "cli/login_plan.h"
 #include "cli/tool_env_win.h"
 #include "cli/turn_job_win.h"
-#include "engine/workers.h"
+#include "cli/tool_steps_win.h"
 
 namespace lumaro {
 namespace {
@@ -50,7 +50,7 @@ ExistingFile read_existing(const std::string& path) {
 }  // namespace
 
 std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnRequest request) {
-  const int p = request.reply.provider;
+  const Provider p = request.reply.provider;
   const CliEnvironment env = current_cli_environment();
   const auto path = find_cli(p, env, path_exists);
   if (!path) return fill_message(kToolNotInstalled, provider_product_name(p));

@@ -9,7 +9,7 @@
 #include "cli/login_plan.h"
 #include "cli/tool_env_win.h"
 #include "cli/usage_parse.h"
-#include "engine/workers.h"
+#include "cli/tool_steps_win.h"
 
 namespace lumaro {
 namespace {
@@ -19,16 +19,14 @@ UsageCache& usage_cache() {
   return cache;
 }
 
-constexpr int kClaude = 0;
-
 }  // namespace
 
-void usage_query(ChatEngine& engine, WindowId w, ConnectionId connection) {
+std::vector<UsageEntry> claude_usage() {
   const auto now = std::chrono::steady_clock::now();
   std::vector<UsageEntry> entries;
   if (auto cached = usage_cache().fresh(now)) {
     entries = std::move(*cached);
-  } else if (const CliEnvironment env = current_cli_environment(); auto path = find_cli(kClaude, env, path_exists)) {
+  } else if (const CliEnvironment env = current_cli_environment(); auto path = find_cli(Provider::claude, env, path_exists)) {
     std::string error;
     const ToolRun run = run_account_tool(*path, usage_args(), env.home_dir, &error);
     if (!run.started) {
@@ -39,7 +37,7 @@ void usage_query(ChatEngine& engine, WindowId w, ConnectionId connection) {
     // Stored also when empty: a failing tool is not started again for a minute.
     usage_cache().store(std::chrono::steady_clock::now(), entries);
   }
-  engine.send_event(connection, NoteEvent{w, usage_note(entries)});
+  return entries;
 }
 
 }  // namespace lumaro

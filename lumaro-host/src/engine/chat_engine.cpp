@@ -1,31 +1,19 @@
+// The chat engine's connections, panels and requests; turns and account steps
+// have files of their own (chat_engine_turns.cpp, chat_engine_accounts.cpp).
 #include "engine/chat_engine.h"
-
-#include <cstdio>
 
 #include "apps/target_app.h"
 #include "base/overloaded.h"
-#include "engine/prompt.h"
 #include "ipc/codec.h"
 #include "log/log.h"
-#include "providers/catalogue.h"
+#include "mock/mock_steps.h"
 #include "providers/state_event.h"
-#include "engine/workers.h"
 
 namespace lumaro {
 namespace {
 
-constexpr const char* kNoSession = "창 정보가 없습니다. 패널을 닫았다 다시 여십시오.";
-constexpr const char* kBusy = "응답 중입니다. 멈춘 뒤 다시 보내십시오.";
-constexpr const char* kStopped = "멈췄습니다";
 constexpr const char* kAppliesItself = "이 앱은 패널에서 직접 적용합니다.";
 constexpr size_t kBrowserTitleChars = 40;
-
-// Number of Unicode scalar values in valid UTF-8.
-size_t char_count(std::string_view utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
 
 // The first `chars` scalar values of valid UTF-8.
 std::string first_chars(std::string_view utf8, size_t chars) {
@@ -48,15 +36,22 @@ bool valid_resume_id(const std::string& id) {
 
 }  // namespace
 
-std::string hex_window(WindowId w) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(w));
-  return buf;
-}
-
 void ChatEngine::create_state() {
   state_.emplace();
   state_->settings = env_.load_settings();
+}
+
+ConnectionInfo ChatEngine::connection_or_empty(ConnectionId connection) {
+  return locked([&](ChatState& s) {
+    auto it = s.connections.find(connection);
+    return it == s.connections.end() ? ConnectionInfo{} : it->second;
+  });
+}
+
+void ChatEngine::set_ready(SessionKey key, bool ready) {
+  locked([&](ChatState& s) {
+    if (auto it = s.sessions.find(key); it != s.sessions.end()) it->second.ready = ready;
+  });
 }
 
 // ---- events -------------------------------------------------------------------
@@ -66,7 +61,7 @@ void ChatEngine::send_event(ConnectionId connection, const Event& event) {
 }
 
 StateEvent ChatEngine::build_state_event() {
-  return with_state([](ChatState& s) { return lumaro::build_state_event(s.settings, s.logins); });
+  return locked([](ChatState& s) { return lumaro::build_state_event(s.settings, s.logins); });
 }
 
 void ChatEngine::broadcast_state() {
@@ -103,9 +98,8 @@ void ChatEngine::on_hello(ConnectionId connection, const HelloRequest& r) {
   log_line("hook 인사 연결 " + std::to_string(connection) + " pid=" + std::to_string(r.pid) + " " +
            std::to_string(r.bits) + "비트 " + r.exe);
   const auto now = env_.now();
-  const bool refresh = with_state([&](ChatState& s) {
-    s.exes[connection] = r.exe;
-    s.pids[connection] = r.pid;
+  const bool refresh = locked([&](ChatState& s) {
+    s.connections[connection] = ConnectionInfo{r.exe, r.pid};
     return !s.last_account_refresh || now - *s.last_account_refresh > kAccountRefreshInterval;
   });
   send_event(connection, build_state_event());
@@ -114,9 +108,9 @@ void ChatEngine::on_hello(ConnectionId connection, const HelloRequest& r) {
 
 void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
   const SessionKey key{connection, r.w};
-  const std::string exe = with_state([&](ChatState& s) {
-    auto it = s.exes.find(connection);
-    std::string exe = it == s.exes.end() ? std::string() : it->second;
+  const ConnectionInfo hello = connection_or_empty(connection);
+  const std::string& exe = hello.exe;
+  locked([&](ChatState& s) {
     if (auto session = s.sessions.find(key); session != s.sessions.end()) {
       session->second.title = r.title;
     } else if (s.sessions.size() < kMaxPanelSessions) {
@@ -125,44 +119,33 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
       fresh.title = r.title;
       s.sessions.emplace(key, std::move(fresh));
     }
-    return exe;
   });
 
   const TargetApp row = classify(exe);
   const std::string display = host_display_name(exe);
-  auto set_ready = [&] {
-    with_state([&](ChatState& s) {
-      if (auto it = s.sessions.find(key); it != s.sessions.end()) it->second.ready = true;
-    });
-  };
-
   switch (row.kind) {
     case TargetKind::Connector:
       send_event(connection, ConnEvent{r.w, true, display + " 연결 확인 중"});
-      spawn_worker("연결 점검", [this, w = r.w, connection, display, exe, row] {
-        connector_preflight(*this, w, connection, display, exe, row);
+      spawn_worker("연결 점검", [this, connection, target = ConnectorTarget{r.w, display, exe, row}] {
+        check_connector(connection, target);
       });
       break;
     case TargetKind::EditControl:
-      set_ready();
+      set_ready(key, true);
       send_event(connection, ConnEvent{r.w, true, display + " 연결됨 · 선택 영역 읽기"});
       break;
     case TargetKind::Hangul: {
       send_event(connection, ConnEvent{r.w, true, "한글 연결 확인 중"});
-      const uint32_t pid = with_state([&](ChatState& s) {
-        auto it = s.pids.find(connection);
-        return it == s.pids.end() ? 0u : it->second;
-      });
-      spawn_worker("한글 상태", [this, w = r.w, pid, connection] { hangul_status_check(*this, w, pid, connection); });
+      spawn_worker("한글 상태", [this, w = r.w, pid = hello.pid, connection] { check_hangul(connection, w, pid); });
       break;
     }
     case TargetKind::Office:
-      set_ready();
+      set_ready(key, true);
       send_event(connection, ConnEvent{r.w, true, display + " 연결됨 · 작업창"});
       break;
     case TargetKind::Browser: {
-      set_ready();
-      const std::string title = with_state([&](ChatState& s) {
+      set_ready(key, true);
+      const std::string title = locked([&](ChatState& s) {
         auto it = s.sessions.find(key);
         return it == s.sessions.end() ? r.title : it->second.title;
       });
@@ -174,7 +157,7 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
 
 void ChatEngine::on_close(ConnectionId connection, const CloseRequest& r) {
   std::optional<JobHandle> job;
-  with_state([&](ChatState& s) {
+  locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, r.w});
     if (it == s.sessions.end()) return;
     job = std::move(it->second.job);
@@ -184,15 +167,9 @@ void ChatEngine::on_close(ConnectionId connection, const CloseRequest& r) {
 }
 
 void ChatEngine::on_send(ConnectionId connection, const SendRequest& r) {
-  const auto [kind, pid] = with_state([&](ChatState& s) {
-    auto exe = s.exes.find(connection);
-    auto pid = s.pids.find(connection);
-    return std::pair{classify(exe == s.exes.end() ? std::string() : exe->second).kind,
-                     pid == s.pids.end() ? 0u : pid->second};
-  });
-  if (kind == TargetKind::Hangul) {
-    HangulQuestion q{r.w, r.text, r.provider, r.model, r.preset, pid, connection};
-    spawn_worker("한글 읽기", [this, q = std::move(q)]() mutable { hangul_read_step(*this, std::move(q)); });
+  const ConnectionInfo hello = connection_or_empty(connection);
+  if (classify(hello.exe).kind == TargetKind::Hangul) {
+    spawn_worker("한글 읽기", [this, connection, r, pid = hello.pid] { read_hangul_and_ask(connection, r, pid); });
     return;
   }
   start_turn(connection, r.w, r.text, r.context, r.provider, r.model, r.preset);
@@ -200,7 +177,7 @@ void ChatEngine::on_send(ConnectionId connection, const SendRequest& r) {
 
 void ChatEngine::on_stop(ConnectionId connection, const StopRequest& r) {
   std::optional<JobHandle> job;
-  with_state([&](ChatState& s) {
+  locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, r.w});
     if (it == s.sessions.end() || !it->second.job) return;
     it->second.stopped = true;
@@ -210,7 +187,7 @@ void ChatEngine::on_stop(ConnectionId connection, const StopRequest& r) {
 }
 
 void ChatEngine::on_image(ConnectionId connection, const ImageRequest& r) {
-  with_state([&](ChatState& s) {
+  locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, r.w});
     if (it != s.sessions.end() && it->second.pending_images.size() < kMaxPendingImages) {
       it->second.pending_images.push_back(r.data);
@@ -218,35 +195,9 @@ void ChatEngine::on_image(ConnectionId connection, const ImageRequest& r) {
   });
 }
 
-void ChatEngine::on_usage(ConnectionId connection, const UsageRequest& r) {
-  const int p = provider_index(r.provider);
-  if (p != 0) {
-    send_event(connection, NoteEvent{r.w, "§usage:[]"});
-    return;
-  }
-  spawn_worker("사용량", [this, w = r.w, connection] { usage_query(*this, w, connection); });
-}
-
-void ChatEngine::on_login(ConnectionId connection, const LoginRequest& r) {
-  // start_login itself sets logging_in, broadcasts and sends the started note
-  // before the login can end, so a tool that exits at once is never followed
-  // by a stale logging_in.
-  start_login(*this, connection, r);
-}
-
-void ChatEngine::on_logout(ConnectionId connection, const LogoutRequest& r) {
-  const int p = provider_index(r.provider);
-  spawn_worker("로그아웃", [this, w = r.w, connection, p] { run_logout(*this, w, connection, p); });
-}
-
-void ChatEngine::on_account(ConnectionId connection, const AccountRequest& r) {
-  const int p = provider_index(r.provider);
-  spawn_worker("계정", [this, w = r.w, connection, p] { account_query(*this, w, connection, p); });
-}
-
 void ChatEngine::on_select(const SelectRequest& r) {
-  const auto error = with_state([&](ChatState& s) {
-    s.settings.provider = std::string(provider_id(provider_index(r.provider)));
+  const auto error = locked([&](ChatState& s) {
+    s.settings.provider = std::string(provider_id(provider_or_default(r.provider)));
     s.settings.model = r.model;
     return env_.save_settings(s.settings);
   });
@@ -255,204 +206,96 @@ void ChatEngine::on_select(const SelectRequest& r) {
 }
 
 void ChatEngine::on_reset(ConnectionId connection, const ResetRequest& r) {
-  with_state([&](ChatState& s) {
+  locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, r.w});
     if (it == s.sessions.end()) return;
     it->second.resume_ids.clear();
     if (valid_resume_id(r.session)) {
-      it->second.resume_ids[std::string(provider_id(provider_index(r.provider)))] = r.session;
+      it->second.resume_ids[std::string(provider_id(provider_or_default(r.provider)))] = r.session;
     }
   });
 }
 
 void ChatEngine::on_apply(ConnectionId connection, const ApplyRequest& r) {
-  struct Snapshot {
-    bool found = false;
-    uint32_t pid = 0;
-    std::optional<std::string> snapshot;
-    uint8_t scope = 0;
-    std::string exe;
-  };
-  const Snapshot snap = with_state([&](ChatState& s) {
-    Snapshot out;
-    auto pid = s.pids.find(connection);
-    out.pid = pid == s.pids.end() ? 0 : pid->second;
+  const uint32_t pid = connection_or_empty(connection).pid;
+  const auto apply = locked([&](ChatState& s) -> std::optional<HangulApply> {
     auto it = s.sessions.find({connection, r.w});
-    if (it == s.sessions.end()) return out;
-    out.found = true;
-    out.snapshot = it->second.read_snapshot;
-    out.scope = it->second.read_scope;
-    out.exe = it->second.exe;
-    return out;
+    if (it == s.sessions.end() || classify(it->second.exe).kind != TargetKind::Hangul) return std::nullopt;
+    return HangulApply{r.w, pid, r.text, it->second.read_snapshot, it->second.read_selection};
   });
-  if (!snap.found || classify(snap.exe).kind != TargetKind::Hangul) {
+  if (!apply) {
     send_event(connection, NoteEvent{r.w, kAppliesItself});
     return;
   }
-  spawn_worker("한글 적용", [this, w = r.w, text = r.text, snap, connection] {
-    hangul_apply_step(*this, w, text, snap.snapshot, snap.pid, connection, snap.scope);
+  spawn_worker("한글 적용", [this, connection, apply = *apply] {
+    send_event(connection, NoteEvent{apply.w, workers_.hangul_apply(apply)});
   });
 }
 
-// ---- turns --------------------------------------------------------------------
+// ---- worker-thread steps ---------------------------------------------------------
 
-void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::string& text,
-                            const std::string& context, const std::string& provider, const std::string& model,
-                            const std::string& preset) {
-  const int p = provider_index(provider);
-  const std::string pid_key(provider_id(p));
-
-  enum class Check { no_session, busy, missing, ok };
-  struct Copy {
-    Check check = Check::ok;
-    bool ready = false;
-    std::string exe, title;
-    std::optional<std::string> resume_id;
-  };
-  const Copy copy = with_state([&](ChatState& s) {
-    Copy c;
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end()) {
-      c.check = Check::no_session;
-    } else if (it->second.job) {
-      c.check = Check::busy;
-    } else if (s.logins[p] == LoginState::missing) {
-      c.check = Check::missing;
-    } else {
-      c.ready = it->second.ready;
-      c.exe = it->second.exe;
-      c.title = it->second.title;
-      if (auto id = it->second.resume_ids.find(pid_key); id != it->second.resume_ids.end()) c.resume_id = id->second;
-    }
-    return c;
-  });
-  switch (copy.check) {
-    case Check::no_session: send_event(connection, DoneEvent{w, kNoSession}); return;
-    case Check::busy: send_event(connection, DoneEvent{w, kBusy}); return;
-    case Check::missing:
-      send_event(connection, DoneEvent{w, std::string(provider_product_name(p)) +
-                                              " 이 설치되어 있지 않습니다. 설치 후 다시 시도하십시오."});
-      return;
-    case Check::ok: break;
-  }
-  if (!copy.ready) log_line("사전 점검 통과 전 요청 창 " + hex_window(w));
-
-  const TargetApp row = classify(copy.exe);
-  auto prompt = build_prompt(row, copy.title, text, context, preset);
-  if (!prompt) {
-    send_event(connection, DoneEvent{w, kPresetError});
-    return;
-  }
-
-  // Mark the panel busy before the job exists: a job can deliver its finished
-  // item before start_job returns (a tool that fails at once), and storing the
-  // handle after that would leave the panel busy for good.
-  const bool claimed = with_state([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || it->second.job) return false;
-    it->second.job = JobHandle(nullptr);
-    it->second.stopped = false;
-    return true;
-  });
-  if (!claimed) {
-    send_event(connection, DoneEvent{w, kNoSession});
-    return;
-  }
-
-  TurnRequest request;
-  request.system_prompt = std::move(prompt->system_prompt);
-  request.message = std::move(prompt->message);
-  request.model = model;
-  request.resume_id = copy.resume_id;
-  request.reply = {connection, w, p};
-  if (row.kind == TargetKind::Connector) {
-    if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
-  }
-  request.images = with_state([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    return it == s.sessions.end() ? std::vector<std::string>() : std::exchange(it->second.pending_images, {});
-  });
-
-  log_line("요청 " + std::string(provider_label(p)) + " 창 " + hex_window(w) + " 글자 " +
-           std::to_string(char_count(text)) + " 문맥 " + std::to_string(prompt->context_bytes) + "바이트");
-
-  auto started = start_job(*this, std::move(request));
-  JobHandle* job = std::get_if<JobHandle>(&started);
-  // Store the handle only while the placeholder is still there; a stop that
-  // came in meanwhile hit the placeholder, so pass it on to the real job.
-  const bool cancel_now = with_state([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || !it->second.job || !it->second.job->is_placeholder()) return false;
-    if (!job) {
-      it->second.job.reset();
-      return false;
-    }
-    it->second.job = *job;
-    return it->second.stopped;
-  });
-  if (!job) {
-    send_event(connection, DoneEvent{w, std::get<std::string>(started)});
-    return;
-  }
-  if (cancel_now) job->cancel();
+void ChatEngine::check_connector(ConnectionId connection, const ConnectorTarget& target) {
+  const PanelCheck check = env_.mock_mode() ? mock_connector_check(target.display) : workers_.connector_preflight(target);
+  set_ready({connection, target.w}, check.ok);
+  send_event(connection, ConnEvent{target.w, check.ok, check.text});
 }
 
-void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
-  const WindowId w = to.window;
-  std::visit(Overloaded{
-                 [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
-                 [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
-                 [&](const NoteItem& n) { send_event(to.connection, NoteEvent{w, n.text}); },
-                 [&](const FinishedItem& f) {
-                   if (f.conversation_id) {
-                     if (to.provider == 1) {
-                       for (auto& note : codex_turn_notes(*this, *f.conversation_id)) {
-                         send_event(to.connection, NoteEvent{w, note});
-                       }
-                     }
-                     send_event(to.connection, NoteEvent{w, "§session:" + *f.conversation_id});
-                   }
-                   const bool stopped = with_state([&](ChatState& s) {
-                     auto it = s.sessions.find({to.connection, w});
-                     if (it == s.sessions.end()) return false;
-                     it->second.job.reset();
-                     if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
-                     return std::exchange(it->second.stopped, false);
-                   });
-                   std::string error = stopped ? kStopped : f.error.value_or("");
-                   if (!error.empty()) log_line("요청 끝 오류 " + error);
-                   send_event(to.connection, DoneEvent{w, error});
-                 },
-             },
-             item);
+void ChatEngine::check_hangul(ConnectionId connection, WindowId w, uint32_t pid) {
+  const PanelCheck check = workers_.hangul_status(w, pid);
+  set_ready({connection, w}, check.ok);
+  send_event(connection, ConnEvent{w, check.ok, check.text});
 }
 
-void ChatEngine::start_account_refresh() {
-  const auto now = env_.now();
-  with_state([&](ChatState& s) {
-    s.last_account_refresh = now;
-    for (auto& state : s.logins) {
-      if (state == LoginState::unknown) state = LoginState::checking;
+void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest& question, uint32_t pid) {
+  auto read = workers_.hangul_read(question.w, pid);
+  if (auto* error = std::get_if<std::string>(&read)) {
+    send_event(connection, DoneEvent{question.w, *error});
+    return;
+  }
+  HangulRead& document = std::get<HangulRead>(read);
+  // Kept before the turn starts: an apply that follows the answer writes to
+  // the document this question was asked about.
+  locked([&](ChatState& s) {
+    if (auto it = s.sessions.find({connection, question.w}); it != s.sessions.end()) {
+      it->second.read_snapshot = std::move(document.snapshot);
+      it->second.read_selection = document.selection;
     }
   });
-  spawn_worker("계정 확인", [this] { account_refresh(*this); });
+  start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
+             question.preset);
+}
+
+// ---- copies ------------------------------------------------------------------------
+
+std::optional<PanelSession> ChatEngine::panel_session(SessionKey key) {
+  return locked([&](ChatState& s) -> std::optional<PanelSession> {
+    auto it = s.sessions.find(key);
+    if (it == s.sessions.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+size_t ChatEngine::panel_count() {
+  return locked([](ChatState& s) { return s.sessions.size(); });
+}
+
+std::optional<ConnectionInfo> ChatEngine::connection_info(ConnectionId connection) {
+  return locked([&](ChatState& s) -> std::optional<ConnectionInfo> {
+    auto it = s.connections.find(connection);
+    if (it == s.connections.end()) return std::nullopt;
+    return it->second;
+  });
 }
 
 // ---- connection end and host stop ------------------------------------------------
 
 void ChatEngine::forget_connection(ConnectionId connection) {
-  std::string exe;
-  uint32_t pid = 0;
   std::vector<JobHandle> jobs;
-  with_state([&](ChatState& s) {
-    if (auto it = s.exes.find(connection); it != s.exes.end()) exe = it->second;
-    if (auto it = s.pids.find(connection); it != s.pids.end()) pid = it->second;
-  });
-  // The Hangul client registry has its own lock, never taken with ours.
-  if (pid != 0 && classify(exe).kind == TargetKind::Hangul) release_hangul_client(pid);
-  with_state([&](ChatState& s) {
-    s.exes.erase(connection);
-    s.pids.erase(connection);
+  const ConnectionInfo hello = connection_or_empty(connection);
+  // Whatever the Hangul steps hold is released outside our lock.
+  if (hello.pid != 0 && classify(hello.exe).kind == TargetKind::Hangul) workers_.release_hangul(hello.pid);
+  locked([&](ChatState& s) {
+    s.connections.erase(connection);
     auto it = s.sessions.lower_bound({connection, 0});
     while (it != s.sessions.end() && it->first.connection == connection) {
       if (it->second.job) jobs.push_back(*it->second.job);
@@ -465,7 +308,7 @@ void ChatEngine::forget_connection(ConnectionId connection) {
 void ChatEngine::cancel_all_jobs() {
   // Cancelling only sets a flag or terminates a process; it never waits, so
   // it is safe under the lock and matches "cancel every job at this moment".
-  with_state([&](ChatState& s) {
+  locked([&](ChatState& s) {
     for (auto& [key, session] : s.sessions) {
       if (session.job) session.job->cancel();
     }

@@ -1,30 +1,36 @@
 // The chat engine: what the host remembers about connections and panels, and
-// what it does with each request.
+// what it does with each request. Work that runs a tool or drives a target
+// application goes to its Workers; the mock answers are its own.
 //
+// Owner: the host (or a test), which keeps the environment, the connection
+// registry and the workers alive for as long as the engine.
 // Threads: every connection thread calls dispatch() for its requests, in
-// order; job threads call deliver(); worker threads started here update the
-// state and send events through the same object. One mutex guards ChatState;
-// it is held only for map updates and copies (and the small settings file on
-// "select"), never while a tool runs, a thread is started or an event is
-// queued, and never together with the connection registry's lock.
+// order; job threads call deliver(); worker threads started here call the
+// account methods and send events through the same object. One mutex guards
+// the state; it is held only for map updates and copies (and the small
+// settings file on "select"), never while a tool runs, a thread is started or
+// an event is queued, and never together with the connection registry's lock.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <map>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "server/connection_registry.h"
 #include "base/mutex.h"
 #include "ipc/messages.h"
+#include "providers/catalogue.h"
 #include "providers/settings.h"
 #include "engine/chat_env.h"
 #include "engine/job_handle.h"
 #include "engine/stream_item.h"
 #include "engine/turn_request.h"
+#include "engine/workers.h"
 
 namespace lumaro {
 
@@ -44,24 +50,23 @@ struct PanelSession {
   std::string exe;
   std::string title;
   std::vector<std::string> pending_images;         // at most 4, taken by the next turn
-  std::optional<std::string> read_snapshot;        // document path of the last Hangul read
-  uint8_t read_scope = 0;                          // 1 when that read was a selection
+  std::optional<std::string> read_snapshot;        // where the last Hangul read kept the document
+  bool read_selection = false;                     // that read was of a selection
   bool stopped = false;
   bool ready = false;
 };
 
-struct ChatState {
-  ProviderSettings settings;
-  std::array<LoginState, 3> logins{LoginState::unknown, LoginState::unknown, LoginState::unknown};
-  std::optional<ChatEnv::Clock::time_point> last_account_refresh;
-  std::map<ConnectionId, std::string> exes;
-  std::map<ConnectionId, uint32_t> pids;
-  std::map<SessionKey, PanelSession> sessions;
+// What a connection's "hello" said.
+struct ConnectionInfo {
+  std::string exe;
+  uint32_t pid = 0;
+  bool operator==(const ConnectionInfo&) const = default;
 };
 
 class ChatEngine {
  public:
-  ChatEngine(ChatEnv& env, ConnectionRegistry& connections) : env_(env), connections_(connections) {}
+  ChatEngine(ChatEnv& env, ConnectionRegistry& connections, Workers& workers)
+      : env_(env), connections_(connections), workers_(workers) {}
   ChatEngine(const ChatEngine&) = delete;
   ChatEngine& operator=(const ChatEngine&) = delete;
 
@@ -75,24 +80,53 @@ class ChatEngine {
   void broadcast_state();
   StateEvent build_state_event();
 
-  void start_turn(ConnectionId connection, WindowId window, const std::string& text, const std::string& context,
-                  const std::string& provider, const std::string& model, const std::string& preset);
+  // A job's output for its panel; the finished item makes the panel idle.
   void deliver(const ReplyAddress& to, const StreamItem& item);
+  // Marks unknown login states as checking and checks every provider on a
+  // worker thread.
   void start_account_refresh();
+
+  // ---- login states, for the account steps ----
+  // The provider's login state: the mock switches in mock mode, else its
+  // tool's answer. Blocks while the tool runs: worker threads only.
+  LoginState check_login(Provider provider);
+  void set_login_state(Provider provider, LoginState state);
+  // The same, except that a login under way keeps its logging_in: a check
+  // that started before the login must not end it.
+  void set_checked_login_state(Provider provider, LoginState state);
+  // Logged out: state out, and the provider's conversations in every panel
+  // are not resumed.
+  void forget_login(Provider provider);
+
+  // ---- copies of the state, for tests and diagnostics ----
+  std::optional<PanelSession> panel_session(SessionKey key);
+  size_t panel_count();
+  std::optional<ConnectionInfo> connection_info(ConnectionId connection);
+
+  ChatEnv& env() noexcept { return env_; }
+  Workers& workers() noexcept { return workers_; }
+
+ private:
+  struct ChatState {
+    ProviderSettings settings;
+    ProviderArray<LoginState> logins{{LoginState::unknown, LoginState::unknown, LoginState::unknown}};
+    std::optional<ChatEnv::Clock::time_point> last_account_refresh;
+    std::map<ConnectionId, ConnectionInfo> connections;
+    std::map<SessionKey, PanelSession> sessions;
+  };
 
   // Runs `f(state)` under the lock, creating the state on first use. `f` must
   // not block, queue events or start threads.
   template <typename F>
-  decltype(auto) with_state(F&& f) {
+  decltype(auto) locked(F&& f) {
     MutexLock lock(mutex_);
     if (!state_) create_state();
     return f(*state_);
   }
-
-  ChatEnv& env() noexcept { return env_; }
-
- private:
   void create_state() REQUIRES(mutex_);
+  ConnectionInfo connection_or_empty(ConnectionId connection);
+  void set_ready(SessionKey key, bool ready);
+
   void on_hello(ConnectionId connection, const HelloRequest& r);
   void on_open(ConnectionId connection, const OpenRequest& r);
   void on_close(ConnectionId connection, const CloseRequest& r);
@@ -106,16 +140,24 @@ class ChatEngine {
   void on_select(const SelectRequest& r);
   void on_reset(ConnectionId connection, const ResetRequest& r);
   void on_apply(ConnectionId connection, const ApplyRequest& r);
+
+  // Worker-thread steps.
+  void check_connector(ConnectionId connection, const ConnectorTarget& target);
+  void check_hangul(ConnectionId connection, WindowId w, uint32_t pid);
+  void read_hangul_and_ask(ConnectionId connection, const SendRequest& question, uint32_t pid);
+  void logout(ConnectionId connection, WindowId w, Provider provider);
+
+  void start_turn(ConnectionId connection, WindowId w, const std::string& text, const std::string& context,
+                  const std::string& provider, const std::string& model, const std::string& preset);
+  std::variant<JobHandle, std::string> start_job(TurnRequest request);
   // Starts a worker thread, logging when none could be started.
   void spawn_worker(const char* what, std::function<void()> work);
 
   ChatEnv& env_;
   ConnectionRegistry& connections_;
+  Workers& workers_;
   Mutex mutex_;
   std::optional<ChatState> state_ GUARDED_BY(mutex_);
 };
-
-// "0x1a2b": how window handles appear in log lines.
-std::string hex_window(WindowId w);
 
 }  // namespace lumaro

@@ -9,6 +9,7 @@
 #include "server/connection_registry.h"
 #include "apps/connector.h"
 #include "ipc/messages.h"
+#include "providers/catalogue.h"
 
 namespace lumaro {
 
@@ -16,7 +17,7 @@ namespace lumaro {
 struct ReplyAddress {
   ConnectionId connection = 0;
   WindowId window = 0;
-  int provider = 0;  // catalogue index
+  Provider provider = Provider::claude;
 };
 
 struct TurnConnector {

@@ -1,55 +1,134 @@
-// Entry points of the work the chat engine hands to worker threads. Each runs
-// on a thread of its own (never on a connection thread) and reports back only
-// through the engine's send_event / broadcast_state.
+// The work the chat engine hands off: everything that runs an AI tool, reads
+// a tool's files or drives a target application. The engine decides when a
+// step runs, keeps the state and sends every event of the steps that return a
+// value; the mock answers (LUMARO_MOCK) are the engine's own and never reach
+// these methods, so an implementation only does real work.
+//
+// Owner: whoever builds the engine (the Windows host's WinWorkers, a test's
+// fake); it outlives the engine and every thread the engine starts.
+// Threads: each method says where it is called. Methods called on worker
+// threads may block for as long as their tool runs; they are called without
+// the engine's lock and may be called concurrently, for different panels and
+// providers alike.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "apps/target_app.h"
-#include "engine/chat_engine.h"
+#include "cli/usage_parse.h"
+#include "engine/job_handle.h"
+#include "engine/turn_request.h"
+#include "ipc/messages.h"
+#include "providers/catalogue.h"
 
 namespace lumaro {
 
-// Starts the answer job of a turn: the mock job in mock mode, otherwise the
-// provider's command-line tool. The handle, or the message for "done".
-std::variant<JobHandle, std::string> start_job(ChatEngine& engine, TurnRequest request);
+class ChatEngine;
 
-// Provider accounts.
-LoginState login_state(ChatEngine& engine, int provider);
-// The check of the provider's own tool (outside mock mode).
-LoginState probe_login_state(ChatEngine& engine, int provider);
-// Set by a finished mock login, cleared by a mock logout.
-std::atomic<bool>& mock_login_flag();
-void account_refresh(ChatEngine& engine);
-void account_query(ChatEngine& engine, WindowId w, ConnectionId connection, int provider);
-void login_finished(ChatEngine& engine, WindowId w, ConnectionId connection, int provider);
-// Runs on the connection thread; true when the login has been started, in
-// which case logging_in is already set, broadcast and announced.
-bool start_login(ChatEngine& engine, ConnectionId connection, const LoginRequest& request);
-void run_logout(ChatEngine& engine, WindowId w, ConnectionId connection, int provider);
-void usage_query(ChatEngine& engine, WindowId w, ConnectionId connection);
+// A login the panel asked for (outside mock mode).
+struct LoginStart {
+  WindowId w = 0;
+  ConnectionId connection = 0;
+  Provider provider = Provider::claude;
+  std::string method;    // the request's method, as sent
+  bool browser = false;  // the panel is the browser extension: the sign-in address goes to it as a note
+};
+
+// The outcome of a panel's connection check: whether the panel may ask, and
+// the status text it shows.
+struct PanelCheck {
+  bool ok = false;
+  std::string text;
+};
 
 // The spreadsheet connector check of a newly opened panel.
-void connector_preflight(ChatEngine& engine, WindowId w, ConnectionId connection, std::string display,
-                         std::string exe, TargetApp row);
-
-// Hangul documents.
-struct HangulQuestion {
+struct ConnectorTarget {
   WindowId w = 0;
-  std::string text, provider, model, preset;
-  uint32_t pid = 0;
-  ConnectionId connection = 0;
+  std::string display;  // the application's short name
+  std::string exe;      // the hello's executable
+  TargetApp row;
 };
-void hangul_read_step(ChatEngine& engine, HangulQuestion question);
-void hangul_status_check(ChatEngine& engine, WindowId w, uint32_t pid, ConnectionId connection);
-void hangul_apply_step(ChatEngine& engine, WindowId w, std::string text, std::optional<std::string> snapshot,
-                       uint32_t pid, ConnectionId connection, uint8_t scope);
-void release_hangul_client(uint32_t pid);
 
-// Model and effort notes the chatgpt tool recorded for a conversation.
-std::vector<std::string> codex_turn_notes(ChatEngine& engine, const std::string& conversation_id);
+// A Hangul document as read for a question: the text that becomes the turn's
+// context, where the read copy of the document was kept, and whether the read
+// was of a selection.
+struct HangulRead {
+  std::string context;
+  std::string snapshot;
+  bool selection = false;
+};
+
+struct HangulApply {
+  WindowId w = 0;
+  uint32_t pid = 0;  // the Hangul process
+  std::string text;  // the answer to apply
+  std::optional<std::string> snapshot;  // of the panel's last read, if any
+  bool selection = false;               // that read was of a selection
+};
+
+class Workers {
+ public:
+  virtual ~Workers() = default;
+
+  // Connection thread (or the worker thread of a Hangul read, which asks once
+  // the document is read). Starts the provider's tool for a turn and returns
+  // the job's handle; the job delivers its items through engine.deliver, the
+  // last always a FinishedItem, possibly before this returns. Or the sentence
+  // that ends the turn, when no job started (nothing is delivered then).
+  virtual std::variant<JobHandle, std::string> start_tool_job(ChatEngine& engine, TurnRequest request) = 0;
+
+  // Worker thread. The login state the provider's own tool reports: missing,
+  // out or in.
+  virtual LoginState probe_login(Provider provider) = 0;
+
+  // Worker thread. The provider's account description (see account_parse.h).
+  // `login_check` is the engine's full login check (mock switches first);
+  // call it only where the description depends on the login state, as it may
+  // run the tool again.
+  virtual nlohmann::json account_status(Provider provider, const std::function<LoginState()>& login_check) = 0;
+
+  // Connection thread; must not wait for the tool. False after sending the
+  // panel the note that says why the login did not start. True once started,
+  // in which case the login has already been marked started
+  // (mark_login_started, before anything that can end it) and login_finished
+  // follows exactly once when the tool ends.
+  virtual bool start_login(ChatEngine& engine, const LoginStart& start) = 0;
+
+  // Worker thread. Logs the provider out; nothing on success, else the
+  // sentence for the panel.
+  virtual std::optional<std::string> logout(Provider provider) = 0;
+
+  // Worker thread. The Claude plan usage; empty when it cannot be had.
+  virtual std::vector<UsageEntry> claude_usage() = 0;
+
+  // Worker thread. Whether the connector of a connector app's panel answers.
+  virtual PanelCheck connector_preflight(const ConnectorTarget& target) = 0;
+
+  // Worker thread. Whether the Hangul document of panel w (process pid) can
+  // be read and written.
+  virtual PanelCheck hangul_status(WindowId w, uint32_t pid) = 0;
+
+  // Worker thread. Reads the document for a question in panel w; or the
+  // sentence that ends the turn.
+  virtual std::variant<HangulRead, std::string> hangul_read(WindowId w, uint32_t pid) = 0;
+
+  // Worker thread. Writes an answer into the document; the note for the panel.
+  virtual std::string hangul_apply(const HangulApply& apply) = 0;
+
+  // Connection thread, when a Hangul connection ends: lets go of whatever
+  // the Hangul steps hold for that process. Must not block.
+  virtual void release_hangul(uint32_t pid) = 0;
+
+  // Job thread, for a chatgpt turn that reported its conversation: the model
+  // and effort notes its tool recorded, in order.
+  virtual std::vector<std::string> codex_turn_notes(const std::string& conversation_id) = 0;
+};
 
 }  // namespace lumaro

@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "engine/chat_engine.h"
 #include "engine/chat_env_win.h"
+#include "engine/workers_win.h"
 #include "main/target_list_file_win.h"
 
 namespace lumaro {
@@ -42,6 +43,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Worker threads may still be running when the loop ends and the process
   // exits, so the engine is never destroyed.
   auto* env = new WinChatEnv();
-  auto* engine = new ChatEngine(*env, connection_registry());
+  auto* workers = new WinWorkers();
+  auto* engine = new ChatEngine(*env, connection_registry(), *workers);
   return run_resident_host(targets, *engine);
 }

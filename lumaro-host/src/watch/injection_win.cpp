@@ -83,7 +83,9 @@ Result<bool> process_is_wow64(HANDLE process) {
   // IsWow64Process2 also tells an x86 process on ARM64 apart; it is missing
   // before Windows 10 1511, so it is looked up rather than imported.
   using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
-  static const auto is_wow64_process2 = optional_export<IsWow64Process2Fn>(L"kernel32.dll", "IsWow64Process2");
+  static constinit LazyExport<IsWow64Process2Fn> lookup(
+      []() noexcept { return optional_export<IsWow64Process2Fn>(L"kernel32.dll", "IsWow64Process2"); });
+  const auto is_wow64_process2 = lookup.get();
   if (is_wow64_process2) {
     USHORT process_machine = 0, native_machine = 0;
     if (is_wow64_process2(process, &process_machine, &native_machine)) {

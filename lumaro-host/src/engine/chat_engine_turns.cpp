@@ -1,0 +1,166 @@
+// The chat engine's turns: checking and starting a question, and passing a
+// job's output to its panel.
+#include "engine/chat_engine.h"
+
+#include "base/hex.h"
+#include "base/overloaded.h"
+#include "engine/prompt.h"
+#include "log/log.h"
+#include "mock/mock_job.h"
+
+namespace lumaro {
+namespace {
+
+constexpr const char* kNoSession = "창 정보가 없습니다. 패널을 닫았다 다시 여십시오.";
+constexpr const char* kBusy = "응답 중입니다. 멈춘 뒤 다시 보내십시오.";
+constexpr const char* kStopped = "멈췄습니다";
+
+// Number of Unicode scalar values in valid UTF-8.
+size_t char_count(std::string_view utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+// ---- turns --------------------------------------------------------------------
+
+void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::string& text,
+                            const std::string& context, const std::string& provider, const std::string& model,
+                            const std::string& preset) {
+  const Provider p = provider_or_default(provider);
+  const std::string pid_key(provider_id(p));
+
+  enum class Check { no_session, busy, missing, ok };
+  struct Copy {
+    Check check = Check::ok;
+    bool ready = false;
+    std::string exe, title;
+    std::optional<std::string> resume_id;
+  };
+  const Copy copy = locked([&](ChatState& s) {
+    Copy c;
+    auto it = s.sessions.find({connection, w});
+    if (it == s.sessions.end()) {
+      c.check = Check::no_session;
+    } else if (it->second.job) {
+      c.check = Check::busy;
+    } else if (s.logins[p] == LoginState::missing) {
+      c.check = Check::missing;
+    } else {
+      c.ready = it->second.ready;
+      c.exe = it->second.exe;
+      c.title = it->second.title;
+      if (auto id = it->second.resume_ids.find(pid_key); id != it->second.resume_ids.end()) c.resume_id = id->second;
+    }
+    return c;
+  });
+  switch (copy.check) {
+    case Check::no_session: send_event(connection, DoneEvent{w, kNoSession}); return;
+    case Check::busy: send_event(connection, DoneEvent{w, kBusy}); return;
+    case Check::missing:
+      send_event(connection, DoneEvent{w, std::string(provider_product_name(p)) +
+                                              " 이 설치되어 있지 않습니다. 설치 후 다시 시도하십시오."});
+      return;
+    case Check::ok: break;
+  }
+  if (!copy.ready) log_line("사전 점검 통과 전 요청 창 " + hex_text(w));
+
+  const TargetApp row = classify(copy.exe);
+  auto prompt = build_prompt(row, copy.title, text, context, preset);
+  if (!prompt) {
+    send_event(connection, DoneEvent{w, kPresetError});
+    return;
+  }
+
+  // Mark the panel busy before the job exists: a job can deliver its finished
+  // item before start_job returns (a tool that fails at once), and storing the
+  // handle after that would leave the panel busy for good.
+  const bool claimed = locked([&](ChatState& s) {
+    auto it = s.sessions.find({connection, w});
+    if (it == s.sessions.end() || it->second.job) return false;
+    it->second.job = JobHandle(nullptr);
+    it->second.stopped = false;
+    return true;
+  });
+  if (!claimed) {
+    send_event(connection, DoneEvent{w, kNoSession});
+    return;
+  }
+
+  TurnRequest request;
+  request.system_prompt = std::move(prompt->system_prompt);
+  request.message = std::move(prompt->message);
+  request.model = model;
+  request.resume_id = copy.resume_id;
+  request.reply = {connection, w, p};
+  if (row.kind == TargetKind::Connector) {
+    if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
+  }
+  request.images = locked([&](ChatState& s) {
+    auto it = s.sessions.find({connection, w});
+    return it == s.sessions.end() ? std::vector<std::string>() : std::exchange(it->second.pending_images, {});
+  });
+
+  log_line("요청 " + std::string(provider_label(p)) + " 창 " + hex_text(w) + " 글자 " +
+           std::to_string(char_count(text)) + " 문맥 " + std::to_string(prompt->context_bytes) + "바이트");
+
+  auto started = start_job(std::move(request));
+  JobHandle* job = std::get_if<JobHandle>(&started);
+  // Store the handle only while the placeholder is still there; a stop that
+  // came in meanwhile hit the placeholder, so pass it on to the real job.
+  const bool cancel_now = locked([&](ChatState& s) {
+    auto it = s.sessions.find({connection, w});
+    if (it == s.sessions.end() || !it->second.job || !it->second.job->is_placeholder()) return false;
+    if (!job) {
+      it->second.job.reset();
+      return false;
+    }
+    it->second.job = *job;
+    return it->second.stopped;
+  });
+  if (!job) {
+    send_event(connection, DoneEvent{w, std::get<std::string>(started)});
+    return;
+  }
+  if (cancel_now) job->cancel();
+}
+
+std::variant<JobHandle, std::string> ChatEngine::start_job(TurnRequest request) {
+  // Mock mode is checked before anything else, at every turn.
+  if (env_.mock_mode()) return start_mock_job(*this, std::move(request));
+  return workers_.start_tool_job(*this, std::move(request));
+}
+
+void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
+  const WindowId w = to.window;
+  std::visit(Overloaded{
+                 [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
+                 [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
+                 [&](const NoteItem& n) { send_event(to.connection, NoteEvent{w, n.text}); },
+                 [&](const FinishedItem& f) {
+                   if (f.conversation_id) {
+                     if (to.provider == Provider::chatgpt) {
+                       for (auto& note : workers_.codex_turn_notes(*f.conversation_id)) {
+                         send_event(to.connection, NoteEvent{w, note});
+                       }
+                     }
+                     send_event(to.connection, NoteEvent{w, "§session:" + *f.conversation_id});
+                   }
+                   const bool stopped = locked([&](ChatState& s) {
+                     auto it = s.sessions.find({to.connection, w});
+                     if (it == s.sessions.end()) return false;
+                     it->second.job.reset();
+                     if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
+                     return std::exchange(it->second.stopped, false);
+                   });
+                   std::string error = stopped ? kStopped : f.error.value_or("");
+                   if (!error.empty()) log_line("요청 끝 오류 " + error);
+                   send_event(to.connection, DoneEvent{w, error});
+                 },
+             },
+             item);
+}
+
+}  // namespace lumaro
