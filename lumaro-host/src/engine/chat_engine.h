@@ -108,6 +108,9 @@ class ChatEngine {
 
  private:
   struct ChatState {
+    // Written out: clang does not see a defaulted one as usable by
+    // std::optional<ChatState> below, inside the unfinished ChatEngine.
+    ChatState() {}
     ProviderSettings settings;
     ProviderArray<LoginState> logins{{LoginState::unknown, LoginState::unknown, LoginState::unknown}};
     std::optional<ChatEnv::Clock::time_point> last_account_refresh;
