@@ -13,9 +13,9 @@
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
 #include "ipc/codec.h"
-#include "ipc/line_splitter.h"
 #include "ipc/outbox_win.h"
 #include "ipc/pipe_name.h"
+#include "ipc/pipe_pump_win.h"
 #include "ipc/window_handle_win.h"
 #include "log/log.h"
 #include "pipe/event_queue.h"
@@ -72,81 +72,6 @@ void route(Event event) {
   PostMessageW(window_handle(w), pipe_message(), 0, 0);
 }
 
-// Cancels a pending overlapped operation and waits until the system no
-// longer touches its OVERLAPPED and buffer.
-void cancel_and_wait(HANDLE pipe, OVERLAPPED& ov) {
-  CancelIoEx(pipe, &ov);
-  DWORD ignored = 0;
-  GetOverlappedResult(pipe, &ov, &ignored, TRUE);
-}
-
-// Writes one line; false when the connection must be abandoned (failure, or
-// the stop event while the host is not reading).
-bool write_line(HANDLE pipe, HANDLE write_event, HANDLE stop, const std::string& line) {
-  OVERLAPPED ov = {};
-  ov.hEvent = write_event;
-  if (!WriteFile(pipe, line.data(), static_cast<DWORD>(line.size()), nullptr, &ov) &&
-      GetLastError() != ERROR_IO_PENDING) {
-    return false;
-  }
-  // A host that stops reading must not keep the unload thread waiting for
-  // us forever, so the stop event interrupts the write.
-  HANDLE waits[2] = {write_event, stop};
-  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-  if (woke != WAIT_OBJECT_0) {
-    cancel_and_wait(pipe, ov);
-    return false;
-  }
-  DWORD written = 0;
-  return GetOverlappedResult(pipe, &ov, &written, FALSE) && written == line.size();
-}
-
-void run_connection(HANDLE pipe, HANDLE stop, Outbox& outbox) {
-  UniqueHandle read_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  UniqueHandle write_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!read_event || !write_event) return;
-  std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);
-  LineSplitter splitter;
-  OVERLAPPED read_ov = {};
-  bool read_pending = false;
-
-  for (;;) {
-    if (!read_pending) {
-      read_ov = {};
-      read_ov.hEvent = read_event.get();
-      if (!ReadFile(pipe, buffer.get(), static_cast<DWORD>(kReadBufferBytes), nullptr, &read_ov) &&
-          GetLastError() != ERROR_IO_PENDING) {
-        return;
-      }
-      read_pending = true;
-    }
-    HANDLE waits[3] = {read_event.get(), outbox.event(), stop};
-    const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-    if (woke == WAIT_OBJECT_0 + 1) {
-      for (std::string& line : outbox.drain()) {
-        line.push_back('\n');
-        if (!write_line(pipe, write_event.get(), stop, line)) {
-          cancel_and_wait(pipe, read_ov);
-          return;
-        }
-      }
-      continue;  // the earlier read is still pending
-    }
-    if (woke == WAIT_OBJECT_0) {
-      read_pending = false;
-      DWORD got = 0;
-      if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;
-      const size_t n = got < kReadBufferBytes ? got : kReadBufferBytes;
-      for (const std::string& line : splitter.feed(std::string_view(buffer.get(), n))) {
-        if (auto event = decode_event(line)) route(std::move(*event));
-      }
-      continue;
-    }
-    cancel_and_wait(pipe, read_ov);
-    return;
-  }
-}
-
 void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
   const std::wstring name = pipe_name();
   const std::string name_utf8 = to_utf8(name);
@@ -180,7 +105,11 @@ void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
     }
     notify_all();
 
-    run_connection(pipe.get(), stop, outbox);
+    // Queued requests are written before more is read, so a host that
+    // streams events cannot hold back this process's answers.
+    pump_pipe(pipe.get(), outbox, stop, [](const std::string& line) {
+      if (auto event = decode_event(line)) route(std::move(*event));
+    });
 
     connected.store(false);
     log_line("host 파이프 끊김");
