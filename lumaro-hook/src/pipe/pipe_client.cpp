@@ -60,6 +60,18 @@ void name_thread(HANDLE thread) {
   if (auto fn = optional_export<SetDescription>(L"kernel32.dll", "SetThreadDescription")) fn(thread, L"lumaro-pipe");
 }
 
+// Posts "Lumaro.Pipe.v1" unless the window has one it has not answered yet:
+// a window whose thread is blocked must not fill the application's posted-
+// message queue while an answer streams in.
+void notify(HWND window) {
+  if (PostMessageW(window, pipe_message(), 0, 0)) return;
+  // A window that is gone keeps its events until its detach; a full queue
+  // gets the next event's try.
+  g_window_events.peek([window](WindowEventQueue* queue) {
+    if (queue) queue->unmark_notified(window_id(window));
+  });
+}
+
 void route(Event event) {
   const WindowId w = event_window(event);
   if (std::holds_alternative<StateEvent>(event) || w == 0) {
@@ -67,9 +79,11 @@ void route(Event event) {
     notify_all();
     return;
   }
-  g_window_events.with([&](WindowEventQueue& queue) { queue.push(w, std::move(event)); });
-  // Fails for a window that is gone; its events wait for its detach.
-  PostMessageW(window_handle(w), pipe_message(), 0, 0);
+  const bool post = g_window_events.with([&](WindowEventQueue& queue) {
+    queue.push(w, std::move(event));
+    return queue.mark_notified(w);
+  });
+  if (post) notify(window_handle(w));
 }
 
 void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
@@ -186,8 +200,11 @@ bool send_request(const Request& request) {
 }
 
 void notify_all() {
-  const UINT message = pipe_message();
-  for (HWND window : attached_windows_snapshot()) PostMessageW(window, message, 0, 0);
+  for (HWND window : attached_windows_snapshot()) {
+    const bool post =
+        g_window_events.with([window](WindowEventQueue& queue) { return queue.mark_notified(window_id(window)); });
+    if (post) notify(window);
+  }
 }
 
 PendingEvents take_events(HWND window) {

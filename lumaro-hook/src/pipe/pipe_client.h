@@ -34,7 +34,8 @@ bool pipe_connected() noexcept;
 // connected or no client runs.
 bool send_request(const Request& request);
 
-// Posts "Lumaro.Pipe.v1" to every attached window.
+// Posts "Lumaro.Pipe.v1" to every attached window that has no notification
+// pending (one a window has not yet answered with take_events).
 void notify_all();
 
 struct PendingEvents {
