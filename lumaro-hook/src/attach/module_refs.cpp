@@ -42,6 +42,12 @@ void tear_down_if_unused() {
     richedit = unregister_panel_classes();
   }
   stop_pipe_client(client);
+  // The stopped client may have queued events after the last detach dropped
+  // its window's; they are freed here. Under the lock, and only while still
+  // unused: an attach that came meanwhile runs a new client, and what it has
+  // received (a fresh "state") must stay.
+  std::lock_guard lock(g_refs_mutex);
+  if (g_attached_count != 0) return;
   release_pipe_events();
   release_attached_windows();
   release_thread_state();

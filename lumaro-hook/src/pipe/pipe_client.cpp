@@ -225,10 +225,7 @@ void drop_window_events(HWND window) {
 }
 
 void release_pipe_events() {
-  // A panel attached while the module was being given up may have queued
-  // events already; they stay. Detaches drop their windows' events, so an
-  // unused queue is empty.
-  g_window_events.release_if([](const WindowEventQueue& queue) { return queue.size() == 0; });
+  g_window_events.release();
   g_global_event.release();
 }
 

@@ -47,7 +47,9 @@ PendingEvents take_events(HWND window);
 // Detach: drops the window's queued events.
 void drop_window_events(HWND window);
 
-// Unload: empties the event queue and the stored global event.
+// Unload, with no client running and no panel counted (the caller holds the
+// lock that attaches count under): frees the event queue, whatever it still
+// holds, and the stored global event.
 void release_pipe_events();
 
 // Caption of a target window for "open", read without sending a message so
