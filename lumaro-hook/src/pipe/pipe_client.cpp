@@ -1,10 +1,12 @@
 #include "pipe/pipe_client.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/module_win.h"
 #include "base/mutex.h"
@@ -114,8 +116,18 @@ void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
     outbox.clear();
     outbox.push(encode(Request(hello)));
     connected.store(true);
-    for (HWND window : attached_windows_snapshot()) {
+    const std::vector<HWND> listed = attached_windows_snapshot();
+    for (HWND window : listed) {
       outbox.push(encode(Request(OpenRequest{window_id(window), window_caption(window)})));
+    }
+    // A panel released after the listing may have queued its "close" before
+    // the "open" above; listing again closes every window that has gone, so
+    // the host never keeps a session for it (at worst it hears "close" twice).
+    const std::vector<HWND> still = attached_windows_snapshot();
+    for (HWND window : listed) {
+      if (std::find(still.begin(), still.end(), window) == still.end()) {
+        outbox.push(encode(Request(CloseRequest{window_id(window)})));
+      }
     }
     notify_all();
 
