@@ -180,7 +180,13 @@ void start_pipe_client() {
       start_failed = true;
     }
   }
-  if (start_failed) log_line("파이프 스레드 생성 실패");
+  if (start_failed) {
+    try {
+      log_line("파이프 스레드 생성 실패");
+    } catch (...) {
+      // Out of memory for the line only.
+    }
+  }
 }
 
 PipeClient* take_pipe_client() {
