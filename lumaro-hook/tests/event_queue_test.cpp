@@ -33,5 +33,21 @@ TEST(WindowEventQueue, FiveThousandEventsKeepTheLast4096) {
   EXPECT_EQ(text_of(all.back()), "4999");
 }
 
+// One notification per window until the window takes its events (or is
+// removed, or the post failed); other windows are independent.
+TEST(WindowEventQueue, OneNotificationPendingPerWindowUntilTaken) {
+  WindowEventQueue q;
+  EXPECT_TRUE(q.mark_notified(1));
+  EXPECT_FALSE(q.mark_notified(1));
+  EXPECT_TRUE(q.mark_notified(2));
+  (void)q.take(1);
+  EXPECT_TRUE(q.mark_notified(1));
+  q.remove(1);
+  EXPECT_TRUE(q.mark_notified(1));
+  q.unmark_notified(2);
+  EXPECT_TRUE(q.mark_notified(2));
+  EXPECT_FALSE(q.mark_notified(2));
+}
+
 }  // namespace
 }  // namespace lumaro::hook

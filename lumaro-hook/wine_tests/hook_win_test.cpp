@@ -34,6 +34,7 @@
 #include "main_window_win.h"
 #include "panel/modal_probe.h"
 #include "panel/panel_classes.h"
+#include "pipe/event_queue.h"
 #include "remote_module_win.h"
 #include "test_windows_app.h"
 
@@ -45,6 +46,7 @@ using hook::kIconClass;
 using hook::kModalProbeKey;
 using hook::kModalProbeMessageName;
 using hook::kPanelClass;
+using hook::kWindowEventCapacity;
 
 // The panel's answer as a window procedure returns it.
 constexpr LRESULT kAttached = static_cast<LRESULT>(kAttachedAnswer);
@@ -275,12 +277,14 @@ class Notepad : public TargetProcess {
 // test_windows_app.h.
 class TestWindows : public TargetProcess {
  public:
-  bool start(int frames, const std::wstring& folder) {
+  // `own_threads`: each frame on a GUI thread of its own, and no stand-in.
+  bool start(int frames, const std::wstring& folder, bool own_threads = false) {
     wchar_t exe[MAX_PATH * 2];
     const DWORD n = GetEnvironmentVariableW(L"LUMARO_TEST_WINDOWS", exe, MAX_PATH * 2);
     if (n == 0 || n >= MAX_PATH * 2) return false;
     const std::wstring list = folder + L"\\windows.txt";
-    if (!launch(L"\"" + std::wstring(exe, n) + L"\" --frames " + std::to_wstring(frames) + L" \"" + list + L"\"")) {
+    const std::wstring mode = own_threads ? L" --threads " : L" --frames ";
+    if (!launch(L"\"" + std::wstring(exe, n) + L"\"" + mode + std::to_wstring(frames) + L" \"" + list + L"\"")) {
       return false;
     }
     std::vector<HWND> windows;
@@ -288,6 +292,12 @@ class TestWindows : public TargetProcess {
       windows = read_handles(list);
       return !windows.empty();
     });
+    if (own_threads) {
+      frames_ = std::move(windows);
+      if (frames_.size() != static_cast<size_t>(frames)) return false;
+      thread_ = GetWindowThreadProcessId(frames_.front(), nullptr);
+      return true;
+    }
     if (windows.size() != static_cast<size_t>(frames) + 2) return false;
     panel_like_child_ = windows.back();
     windows.pop_back();
@@ -357,6 +367,10 @@ class HookLibrary {
     return target.note_hook_base();
   }
 
+  // The DLL's message hook on one thread, for a test that posts the attach
+  // messages itself; the caller unhooks it.
+  HHOOK hook_thread(DWORD thread) const { return SetWindowsHookExW(WH_GETMESSAGE, proc_, module_, thread); }
+
   bool attach(Notepad& np, int posts = 1) {
     return attach(np, {np.window()}, [&] { return query(np.window()) == kAttached; }, posts);
   }
@@ -417,6 +431,19 @@ class TestPipeServer {
     std::string line = std::move(lines_.front());
     lines_.pop_front();
     return line;
+  }
+
+  // Writes all of `bytes`; false when the pipe broke.
+  bool write(std::string_view bytes) {
+    const UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED ov = {};
+    ov.hEvent = done.get();
+    if (!WriteFile(pipe_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &ov) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      return false;
+    }
+    DWORD written = 0;
+    return GetOverlappedResult(pipe_.get(), &ov, &written, TRUE) && written == bytes.size();
   }
 
   std::optional<Request> read_request(DWORD timeout_ms) {
@@ -849,12 +876,17 @@ BOOL CALLBACK visit_thread_window(HWND w, LPARAM param) {
   return FALSE;
 }
 
-// A top-level window of the target's GUI thread with class `cls`, owned by
-// `owner` (any owner when null), or null.
-HWND thread_window(const TargetProcess& target, const wchar_t* cls, HWND owner) {
+// A top-level window of `thread` with class `cls`, owned by `owner` (any
+// owner when null), or null.
+HWND thread_window(DWORD thread, const wchar_t* cls, HWND owner) {
   ThreadWindowSearch search{cls, owner, nullptr};
-  EnumThreadWindows(target.thread(), &visit_thread_window, reinterpret_cast<LPARAM>(&search));
+  EnumThreadWindows(thread, &visit_thread_window, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// The same on the target's (first) GUI thread.
+HWND thread_window(const TargetProcess& target, const wchar_t* cls, HWND owner) {
+  return thread_window(target.thread(), cls, owner);
 }
 
 // A release asked for while a window of the panel runs a modal loop (a menu,
@@ -915,6 +947,172 @@ TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
     EXPECT_TRUE(responsive(frame));
     EXPECT_TRUE(responsive(bystander));
   }
+}
+
+// GUI threads that attach at the same moment each get their panel: the
+// first to need the window classes registers them while the others wait,
+// rather than going on to create windows of classes that do not exist yet.
+TEST(HookLifecycle, GuiThreadsAttachingAtOnceEachGetTheirPanel) {
+  constexpr int kThreads = 8;
+  const std::wstring root = fresh_data_root(L"threads");
+  HookLibrary library;
+  ASSERT_TRUE(library.valid());
+  TestWindows app;
+  ASSERT_TRUE(app.start(kThreads, root, true));
+  const std::vector<HWND>& f = app.frames();
+
+  std::vector<HHOOK> hooks;
+  for (HWND w : f) hooks.push_back(library.hook_thread(GetWindowThreadProcessId(w, nullptr)));
+  for (HWND w : f) PostMessageW(w, msg_attach(), 0, 0);
+  const bool all = wait_until(Deadline::after(10s), [&] {
+    return std::all_of(f.begin(), f.end(), [](HWND w) { return query(w) == kAttached; });
+  });
+  for (HHOOK h : hooks) {
+    if (h) UnhookWindowsHookEx(h);
+  }
+  ASSERT_EQ(std::count(hooks.begin(), hooks.end(), nullptr), 0);
+  ASSERT_TRUE(all) << read_hook_log(root, app.pid());
+
+  const std::string log = read_hook_log(root, app.pid());
+  EXPECT_EQ(count_of(log, "붙음 hwnd="), static_cast<size_t>(kThreads)) << log;
+  EXPECT_EQ(count_of(log, "창 생성 실패"), 0u) << log;
+  for (HWND w : f) {
+    const DWORD thread = GetWindowThreadProcessId(w, nullptr);
+    EXPECT_NE(thread_window(thread, kPanelClass, w), nullptr) << hex_window(w);
+    EXPECT_NE(thread_window(thread, kIconClass, w), nullptr) << hex_window(w);
+  }
+  for (HWND w : f) PostMessageW(w, msg_detach(), 0, 0);
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] {
+    return std::none_of(f.begin(), f.end(), [](HWND w) { return query(w) == kAttached; });
+  }));
+}
+
+// An attach that arrives while the unload thread waits out its first pause
+// keeps the DLL in the process, working; releasing that panel unloads it.
+TEST(HookLifecycle, AttachDuringTheUnloadPauseKeepsTheModuleUntilItsRelease) {
+  const std::wstring root = fresh_data_root(L"reattach");
+  HookLibrary library;
+  ASSERT_TRUE(library.valid());
+  TestWindows app;
+  ASSERT_TRUE(app.start(2, root));
+  const HWND first = app.frames()[0];
+  const HWND second = app.frames()[1];
+  auto log = [&] { return read_hook_log(root, app.pid()); };
+  ASSERT_TRUE(library.attach(app, {first}, [&] { return query(first) == kAttached; }));
+
+  // The thread takes both in order: the release starts the unload thread,
+  // whose pause has barely begun when the attach comes.
+  HHOOK hook = library.hook_thread(app.thread());
+  ASSERT_NE(hook, nullptr);
+  PostMessageW(first, msg_detach(), 0, 0);
+  PostMessageW(second, msg_attach(), 0, 0);
+  const bool attached = wait_until(Deadline::after(5s), [&] { return query(second) == kAttached; });
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(attached) << log();
+  EXPECT_NE(query(first), kAttached);
+
+  // Well past the unload thread's pauses: it has handed back its reference
+  // and left everything in place.
+  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return count_of(log(), "모듈 참조 놓음") == 1; })) << log();
+  Sleep(500);
+  EXPECT_TRUE(app.hook_mapped());
+  EXPECT_EQ(query(second), kAttached);
+  ASSERT_EQ(ask(second, RegisterWindowMessageW(kToggleMessageName)), kAttached);
+  EXPECT_EQ(count_of(log(), "열림=true hwnd=" + hex_window(second) + " "), 1u) << log();
+  EXPECT_EQ(count_of(log(), "모듈 참조 잡음"), 2u) << log();
+
+  ASSERT_TRUE(PostMessageW(second, msg_detach(), 0, 0));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); })) << log();
+  EXPECT_EQ(count_of(log(), "모듈 참조 놓음"), 2u) << log();
+  EXPECT_TRUE(responsive(first));
+  EXPECT_TRUE(responsive(second));
+}
+
+// The texts of the text events the probe copy of the DLL saw `window` take,
+// in order, from the hook log.
+std::vector<std::string> taken_texts(const std::string& log, HWND window) {
+  const std::string marker = "시험 이벤트 hwnd=" + hex_window(window) + " ";
+  std::vector<std::string> texts;
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const size_t from = at + marker.size();
+    const size_t end = log.find_first_of("\r\n", from);
+    const std::string_view list(log.data() + from, (end == std::string::npos ? log.size() : end) - from);
+    for (size_t start = 0; start <= list.size();) {
+      const size_t comma = std::min(list.find(',', start), list.size());
+      texts.emplace_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  return texts;
+}
+
+// While a target thread is blocked and an answer streams in, the window gets
+// one notification, not one per event: the application's own posts keep
+// working, and once the thread returns the panel takes the newest 4096
+// events in order (the older ones made room).
+TEST(HookPipe, TwentyThousandEventsForABlockedThreadPostOneNotification) {
+  {
+    UniqueFile probe(CreateFileW(pipe_name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+    ASSERT_FALSE(probe.valid()) << "another program serves the session pipe; stop the resident host first";
+  }
+  constexpr int kEvents = 20000;
+  constexpr DWORD kBlockMs = 8000;
+  const std::wstring root = fresh_data_root(L"flood");
+  HookLibrary library(probe_hook_path());
+  ASSERT_TRUE(library.valid()) << "LUMARO_TEST_HOOK_PROBE is not set";
+  TestWindows app;
+  ASSERT_TRUE(app.start(1, root));
+  const HWND frame = app.frames()[0];
+  TestPipeServer server;
+  ASSERT_TRUE(server.create());
+  ASSERT_TRUE(library.attach(app, {frame}, [&] { return query(frame) == kAttached; }));
+  ASSERT_TRUE(server.wait_for_client(5000));
+  const auto hello = server.read_request(3000);
+  ASSERT_TRUE(hello && std::holds_alternative<HelloRequest>(*hello));
+  const auto open = server.read_request(3000);
+  ASSERT_TRUE(open && std::holds_alternative<OpenRequest>(*open));
+  ASSERT_TRUE(drain(frame));
+  const LRESULT seen_before = ask(frame, test::kPipeSeen);
+
+  ASSERT_TRUE(PostMessageW(frame, test::kBlockThenPost, kBlockMs, 0));
+  const uint64_t started = monotonic_ms();
+  ASSERT_TRUE(wait_until(Deadline::after(2s), [&] {
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored) == 0;
+  })) << "the thread blocks before the first event";
+  const WindowId w = window_id(frame);
+  std::string batch;
+  for (int i = 0; i < kEvents; ++i) {
+    batch += encode(Event(TextEvent{w, std::to_string(i), false}));
+    batch += '\n';
+    if (batch.size() > 32768 || i == kEvents - 1) {
+      ASSERT_TRUE(server.write(batch));
+      batch.clear();
+    }
+  }
+  const uint64_t sent_ms = monotonic_ms() - started;
+  std::printf("%d events written in %llu ms while the thread was blocked\n", kEvents,
+              static_cast<unsigned long long>(sent_ms));
+  ASSERT_LT(sent_ms + 1000, kBlockMs) << "the events must arrive while the thread is blocked";
+
+  const std::string last = std::to_string(kEvents - 1);
+  ASSERT_TRUE(wait_until(Deadline::after(std::chrono::milliseconds(kBlockMs + 5000)), [&] {
+    const auto texts = taken_texts(read_hook_log(root, app.pid()), frame);
+    return !texts.empty() && texts.back() == last;
+  }));
+  ASSERT_TRUE(drain(frame));
+  const std::vector<std::string> texts = taken_texts(read_hook_log(root, app.pid()), frame);
+  ASSERT_EQ(texts.size(), kWindowEventCapacity);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(texts[i], std::to_string(kEvents - static_cast<int>(kWindowEventCapacity) + static_cast<int>(i)));
+  }
+  EXPECT_EQ(ask(frame, test::kPostFailures), 0) << "the application could post to itself";
+  EXPECT_LE(ask(frame, test::kPipeSeen) - seen_before, 2) << "one notification while blocked, not one per event";
+
+  ASSERT_TRUE(PostMessageW(frame, msg_detach(), 0, 0));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
+  server.close();
 }
 
 }  // namespace

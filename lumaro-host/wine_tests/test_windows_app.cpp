@@ -13,14 +13,19 @@
 //                                      it, all hidden (Wine without a window
 //                                      manager takes 2 s to destroy a shown
 //                                      window)
+//   lumaro-test-windows --threads N FILE
+//                                      N hidden application frames, each on a
+//                                      GUI thread of its own
 //
 // The handles go to FILE in decimal, one a line, in that order; the program
-// then runs until it is ended. All windows live on the main thread.
+// then runs until it is ended. All windows live on the main thread, except
+// in --threads mode.
 //
 // Every frame answers the messages of test_windows_app.h.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,6 +42,8 @@ using Tally = std::map<std::pair<HWND, UINT>, LRESULT>;
 Tally g_loop_saw;
 Tally g_proc_got;
 LRESULT g_markers = 0;
+std::atomic<LRESULT> g_post_failures{0};
+LRESULT g_pipe_seen = 0;
 
 bool is_key(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
@@ -58,6 +65,14 @@ LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return g_proc_got[{reinterpret_cast<HWND>(lp), static_cast<UINT>(wp)}];
     case kMarkersSeen:
       return g_markers;
+    case kBlockThenPost:
+      Sleep(static_cast<DWORD>(wp));
+      if (!PostMessageW(w, kSelfPost, 0, 0)) ++g_post_failures;
+      return 0;
+    case kPostFailures:
+      return g_post_failures.load();
+    case kPipeSeen:
+      return g_pipe_seen;
     default:
       return DefWindowProcW(w, m, wp, lp);
   }
@@ -92,6 +107,42 @@ void register_class(HINSTANCE instance, const wchar_t* name) {
   RegisterClassW(&wc);
 }
 
+// The message loop of the main thread (every mode but --deaf); in --threads
+// mode each frame's thread runs one too. The tallies are only asked for in
+// modes with a single GUI thread.
+int run_loop() {
+  const UINT pipe = RegisterWindowMessageW(lumaro::kPipeMessageName);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (is_key(msg.message)) ++g_loop_saw[{msg.hwnd, msg.message}];
+    if (msg.message == pipe) ++g_pipe_seen;
+    if (msg.message == kMarker) {
+      ++g_markers;
+      continue;
+    }
+    if (msg.message == kDestroyFromLoop) {
+      DestroyWindow(msg.hwnd);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+struct FrameThread {
+  HANDLE made = nullptr;  // set once the frame exists
+  HWND frame = nullptr;
+};
+
+DWORD WINAPI frame_thread(void* param) {
+  auto* t = static_cast<FrameThread*>(param);
+  t->frame = CreateWindowExW(0, L"LumaroTestWindow", L"Lumaro test", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetEvent(t->made);
+  return static_cast<DWORD>(run_loop());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -100,10 +151,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (argc < 3) return 1;
   const std::wstring mode = argv[1];
   const bool frames_mode = mode == L"--frames";
-  if (frames_mode && argc < 4) return 1;
-  const std::wstring file = argv[frames_mode ? 3 : 2];
+  const bool threads_mode = mode == L"--threads";
+  if ((frames_mode || threads_mode) && argc < 4) return 1;
+  const std::wstring file = argv[frames_mode || threads_mode ? 3 : 2];
 
   register_class(instance, L"LumaroTestWindow");
+
+  if (threads_mode) {
+    const int count = _wtoi(argv[2]);
+    std::vector<FrameThread> threads(static_cast<size_t>(count));
+    std::vector<HWND> frames;
+    for (FrameThread& t : threads) {
+      t.made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      HANDLE thread = CreateThread(nullptr, 0, &frame_thread, &t, 0, nullptr);
+      if (!thread) return 1;
+      CloseHandle(thread);
+      WaitForSingleObject(t.made, INFINITE);
+      frames.push_back(t.frame);
+    }
+    write_handles(file, frames);
+    for (;;) Sleep(INFINITE);
+  }
 
   const DWORD frame = WS_OVERLAPPEDWINDOW;
   std::vector<HWND> windows;
@@ -142,19 +210,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       Sleep(10);
     }
   }
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (is_key(msg.message)) ++g_loop_saw[{msg.hwnd, msg.message}];
-    if (msg.message == kMarker) {
-      ++g_markers;
-      continue;
-    }
-    if (msg.message == kDestroyFromLoop) {
-      DestroyWindow(msg.hwnd);
-      continue;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
+  return run_loop();
 }

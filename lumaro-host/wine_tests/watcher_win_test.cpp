@@ -315,6 +315,12 @@ TEST_F(WithPanels, NotepadLifecycle) {
   DWORD pid = 0;
   EXPECT_EQ(box.run(host_exe(), L"--toggle", &pid), 0u);
   EXPECT_NE(box.log(pid).find("전환 명령 3개 창"), std::string::npos) << box.log(pid);
+  for (int i = 0; i < 3; ++i) {
+    // Each panel opened, once: one line in its own process's log.
+    const std::string opened = "열림=true hwnd=" + hex(windows[i]) + " ";
+    EXPECT_TRUE(box.wait_for_log(pads[i].pid, opened)) << box.log(pads[i].pid);
+    EXPECT_EQ(count(box.log(pads[i].pid), "열림="), 1u) << box.log(pads[i].pid);
+  }
 
   // Closing a Notepad detaches its panel inside it.
   PostMessageW(windows[2], WM_CLOSE, 0, 0);

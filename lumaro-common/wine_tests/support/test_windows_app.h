@@ -22,4 +22,14 @@ inline constexpr UINT kProcGot = WM_APP + 4;
 inline constexpr UINT kMarker = WM_APP + 5;
 inline constexpr UINT kMarkersSeen = WM_APP + 6;
 
+// Posted: the procedure sleeps wParam milliseconds (the thread is blocked,
+// as an application's thread is while it works), then posts kSelfPost to its
+// own window, as applications do; kPostFailures answers how many such posts
+// failed.
+inline constexpr UINT kBlockThenPost = WM_APP + 7;
+inline constexpr UINT kPostFailures = WM_APP + 8;
+inline constexpr UINT kSelfPost = WM_APP + 9;
+// How many "Lumaro.Pipe.v1" notifications the loop took off the queue.
+inline constexpr UINT kPipeSeen = WM_APP + 10;
+
 }  // namespace lumaro::test

@@ -1,10 +1,12 @@
 // Entry point of the panel DLL. DllMain runs under the loader lock, so it
-// only remembers the module handle; all real work starts from the hook
-// procedure on the target's GUI thread.
+// only remembers the module handle and takes (and gives back) the TLS slot of
+// the thread records; all real work starts from the hook procedure on the
+// target's GUI thread.
 #include <windows.h>
 
-#include "log/log.h"
 #include "attach/module.h"
+#include "attach/thread_state.h"
+#include "log/log.h"
 
 namespace lumaro {
 extern const LogRole kProcessLogRole = LogRole::hook;
@@ -31,6 +33,11 @@ struct ReleaseRuntimeBuffers {
 }  // namespace lumaro::hook
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) lumaro::hook::g_module = instance;
+  if (reason == DLL_PROCESS_ATTACH) {
+    lumaro::hook::g_module = instance;
+    lumaro::hook::thread_state_image_mapped();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    lumaro::hook::thread_state_image_unmapping();
+  }
   return TRUE;
 }

@@ -29,6 +29,15 @@ constexpr DWORD kUnloadBusyPauseMs = 100;
 constexpr int kUnloadBusyRounds = 100;
 constexpr DWORD kUnloadLastPauseMs = 50;
 
+// Logging allocates; out of memory on a thread of the DLL must not end the
+// application, so the line is given up instead.
+void log_quietly(const char* text) noexcept {
+  try {
+    log_line(text);
+  } catch (...) {
+  }
+}
+
 // Called by the unload thread. Everything that an attach would rebuild is
 // decided under the module-reference lock, so an attach either comes before
 // (and keeps it all) or after (and finds it all gone and rebuilds it).
@@ -42,6 +51,12 @@ void tear_down_if_unused() {
     richedit = unregister_panel_classes();
   }
   stop_pipe_client(client);
+  // The stopped client may have queued events after the last detach dropped
+  // its window's; they are freed here. Under the lock, and only while still
+  // unused: an attach that came meanwhile runs a new client, and what it has
+  // received (a fresh "state") must stay.
+  std::lock_guard lock(g_refs_mutex);
+  if (g_attached_count != 0) return;
   release_pipe_events();
   release_attached_windows();
   release_thread_state();
@@ -70,7 +85,7 @@ DWORD WINAPI unload_thread(void*) noexcept {
   Sleep(kUnloadFirstPauseMs);
   for (int round = 0; g_frames_in_progress.load() != 0; ++round) {
     if (round == kUnloadBusyRounds) {
-      log_line("창 프로시저 실행 중, 모듈 유지");
+      log_quietly("창 프로시저 실행 중, 모듈 유지");
       if (keep_module_reference()) return 0;
       FreeLibraryAndExitThread(self, 0);
     }
@@ -85,7 +100,7 @@ DWORD WINAPI unload_thread(void*) noexcept {
     if (keep_module_reference()) return 0;
     FreeLibraryAndExitThread(self, 0);
   }
-  log_line("모듈 참조 놓음");
+  log_quietly("모듈 참조 놓음");
   FreeLibraryAndExitThread(self, 0);
 }
 
@@ -111,13 +126,8 @@ bool count_panel() noexcept {
     }
     if (!refused) ++g_attached_count;
   }
-  if (took_ref) {
-    try {
-      log_line("모듈 참조 잡음");
-    } catch (...) {
-      // Out of memory for the line only; the panel is counted all the same.
-    }
-  }
+  // Out of memory for the line only: the panel is counted all the same.
+  if (took_ref) log_quietly("모듈 참조 잡음");
   return !refused;
 }
 
@@ -135,7 +145,7 @@ void release_module_ref() {
       }
     }
   }
-  if (start_failed) log_line("내림 스레드 생성 실패, 모듈 유지");
+  if (start_failed) log_quietly("내림 스레드 생성 실패, 모듈 유지");
 }
 
 }  // namespace lumaro::hook

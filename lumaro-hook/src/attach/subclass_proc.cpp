@@ -6,6 +6,7 @@
 #include "attach/subclass_api.h"
 #include "ipc/window_protocol.h"
 #include "panel/panel_window.h"
+#include "pipe/event_probe.h"
 #include "pipe/pipe_client.h"
 
 namespace lumaro::hook {
@@ -41,7 +42,7 @@ LRESULT handle_target_message(HWND window, UINT message, WPARAM wparam, LPARAM l
     if (message == pipe_message()) {
       // The conversation view takes these; until it exists they are only
       // taken so that the queue does not keep them.
-      (void)take_events(window);
+      probe_events_taken(window, take_events(window).own);
       return 0;
     }
   }

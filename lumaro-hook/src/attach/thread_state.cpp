@@ -15,6 +15,8 @@ struct ThreadResources {
   UniqueHook key_hook;
 };
 
+// Only its own thread reads or writes a record's fields; the lock guards the
+// list that holds the records.
 struct ThreadRecord {
   DWORD thread_id = 0;
   int depth = 0;
@@ -27,14 +29,29 @@ struct ThreadRecord {
   bool idle() const { return depth == 0 && panels == 0 && deferred.empty(); }
 };
 
-using Records = std::vector<ThreadRecord>;
+using Records = std::vector<ThreadRecord*>;
 GlobalBox<Records> g_records;
+
+// The TLS slot that holds each thread's own record (null when it has none),
+// so the entry points of every message find it without the list's lock.
+// Allocated when the image is mapped and freed when it goes, so no slot
+// outlives the DLL; without a slot every lookup goes through the list.
+DWORD g_slot = TLS_OUT_OF_INDEXES;
+
+ThreadRecord* cached_own() noexcept {
+  return g_slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadRecord*>(TlsGetValue(g_slot));
+}
+
+void cache_own(ThreadRecord* record) noexcept {
+  if (g_slot != TLS_OUT_OF_INDEXES) TlsSetValue(g_slot, record);
+}
 
 // The calling thread's record, or null. Called under the lock.
 ThreadRecord* find_own(Records& records) {
+  if (ThreadRecord* r = cached_own()) return r;
   const DWORD me = GetCurrentThreadId();
-  for (auto& r : records) {
-    if (r.thread_id == me) return &r;
+  for (ThreadRecord* r : records) {
+    if (r->thread_id == me) return r;
   }
   return nullptr;
 }
@@ -42,8 +59,11 @@ ThreadRecord* find_own(Records& records) {
 // The calling thread's record, created when missing. Called under the lock.
 ThreadRecord& own(Records& records) {
   if (ThreadRecord* r = find_own(records)) return *r;
-  records.push_back(ThreadRecord{GetCurrentThreadId(), 0, 0, {}, {}});
-  return records.back();
+  records.reserve(records.size() + 1);  // so that nothing can throw after the record exists
+  auto* r = new ThreadRecord{GetCurrentThreadId(), 0, 0, {}, {}};
+  records.push_back(r);
+  cache_own(r);
+  return *r;
 }
 
 // Drops the calling thread's record if it has become idle, and hands back
@@ -51,18 +71,30 @@ ThreadRecord& own(Records& records) {
 // under the lock at the end of every update that can leave a record idle.
 // Not inlined: it is the same at every call site.
 [[gnu::noinline]] ThreadResources drop_if_idle(Records& records) noexcept {
-  const DWORD me = GetCurrentThreadId();
-  const auto it =
-      std::find_if(records.begin(), records.end(), [me](const ThreadRecord& r) { return r.thread_id == me; });
-  if (it == records.end() || !it->idle()) return {};
-  ThreadResources owned = std::move(it->owned);
-  records.erase(it);
+  ThreadRecord* r = find_own(records);
+  if (!r || !r->idle()) return {};
+  std::erase(records, r);
+  cache_own(nullptr);
+  ThreadResources owned = std::move(r->owned);
+  delete r;
   return owned;
 }
 
 }  // namespace
 
+void thread_state_image_mapped() noexcept { g_slot = TlsAlloc(); }
+
+void thread_state_image_unmapping() noexcept {
+  if (g_slot != TLS_OUT_OF_INDEXES) TlsFree(g_slot);
+  g_slot = TLS_OUT_OF_INDEXES;
+}
+
 bool enter_entry() noexcept {
+  // The common case, a thread with panels entering once more, takes no lock.
+  if (ThreadRecord* r = cached_own()) {
+    ++r->depth;
+    return true;
+  }
   try {
     g_records.with([](Records& records) { ++own(records).depth; });
     return true;
@@ -72,6 +104,12 @@ bool enter_entry() noexcept {
 }
 
 bool leave_entry() noexcept {
+  ThreadRecord* cached = cached_own();
+  if (cached && (cached->depth > 1 || cached->panels > 0) && cached->deferred.empty()) {
+    // Stays busy after this entry and has nothing due: no lock either.
+    --cached->depth;
+    return false;
+  }
   ThreadResources dropped;  // released after the lock
   try {
     return g_records.with([&](Records& records) {
@@ -91,6 +129,7 @@ bool leave_entry() noexcept {
 }
 
 int entry_depth() noexcept {
+  if (const ThreadRecord* r = cached_own()) return r->depth;
   return g_records.peek([](Records* records) {
     if (!records) return 0;
     const ThreadRecord* r = find_own(*records);

@@ -3,15 +3,18 @@
 // outermost entry returns, the number of panels and what the thread owns
 // (its keyboard guard hook).
 //
-// This is a process-wide list keyed by thread id rather than thread_local
+// This is a process-wide list of heap records rather than thread_local
 // storage: thread_local in a DLL that unloads itself would leave TLS slots
 // and per-thread destructors behind. A thread's record exists only while it
 // has panels, an entry in progress or deferred work; when a record goes,
 // whatever it still owns is released after the list's lock is let go. So
-// the list is empty (and freed) when the DLL unloads.
+// the list is empty (and freed) when the DLL unloads. One TLS slot, owned by
+// the mapped image, points each thread at its own record, so entering and
+// leaving an entry point (every message of an attached window) normally
+// takes no lock at all.
 //
-// Every function acts on the calling thread's record and takes the list's
-// lock only for the bookkeeping itself.
+// Every function acts on the calling thread's record (whose fields only that
+// thread touches) and takes the list's lock only for the list itself.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +35,12 @@ struct DeferredDetach {
   // destroyed meanwhile it can no longer be found through the window.
   PanelState* state;
 };
+
+// DllMain only: the TLS slot, taken when the image is mapped and given back
+// when it is unmapped. Without a slot everything still works, through the
+// list's lock.
+void thread_state_image_mapped() noexcept;
+void thread_state_image_unmapping() noexcept;
 
 // Enter/leave one counted entry point (see attach/entry_scope.h). enter
 // returns false when no record could be made (out of memory); such an entry

@@ -14,7 +14,8 @@ inline constexpr wchar_t kPanelClass[] = L"Lumaro.Panel.v2";
 inline constexpr wchar_t kIconClass[] = L"Lumaro.Icon.v1";
 
 // GUI thread, at attach, after the panel has been counted (so the unload
-// thread cannot tear the classes down meanwhile).
+// thread cannot tear the classes down meanwhile). Returns once the classes
+// exist, also when another GUI thread is registering them at that moment.
 void ensure_panel_classes() noexcept;
 
 // Unload thread, under the module-reference lock and only when no panel is

@@ -10,6 +10,7 @@ void WindowEventQueue::push(WindowId window, Event event) {
 }
 
 std::vector<Event> WindowEventQueue::take(WindowId window) {
+  unmark_notified(window);
   std::vector<Event> taken;
   std::deque<std::pair<WindowId, Event>> kept;
   for (auto& item : items_) {
@@ -25,6 +26,15 @@ std::vector<Event> WindowEventQueue::take(WindowId window) {
 
 void WindowEventQueue::remove(WindowId window) {
   std::erase_if(items_, [window](const auto& item) { return item.first == window; });
+  unmark_notified(window);
 }
+
+bool WindowEventQueue::mark_notified(WindowId window) {
+  if (std::find(notified_.begin(), notified_.end(), window) != notified_.end()) return false;
+  notified_.push_back(window);
+  return true;
+}
+
+void WindowEventQueue::unmark_notified(WindowId window) noexcept { std::erase(notified_, window); }
 
 }  // namespace lumaro::hook

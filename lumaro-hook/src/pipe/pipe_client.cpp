@@ -1,10 +1,12 @@
 #include "pipe/pipe_client.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/module_win.h"
 #include "base/mutex.h"
@@ -13,9 +15,9 @@
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
 #include "ipc/codec.h"
-#include "ipc/line_splitter.h"
 #include "ipc/outbox_win.h"
 #include "ipc/pipe_name.h"
+#include "ipc/pipe_pump_win.h"
 #include "ipc/window_handle_win.h"
 #include "log/log.h"
 #include "pipe/event_queue.h"
@@ -60,6 +62,18 @@ void name_thread(HANDLE thread) {
   if (auto fn = optional_export<SetDescription>(L"kernel32.dll", "SetThreadDescription")) fn(thread, L"lumaro-pipe");
 }
 
+// Posts "Lumaro.Pipe.v1" unless the window has one it has not answered yet:
+// a window whose thread is blocked must not fill the application's posted-
+// message queue while an answer streams in.
+void notify(HWND window) {
+  if (PostMessageW(window, pipe_message(), 0, 0)) return;
+  // A window that is gone keeps its events until its detach; a full queue
+  // gets the next event's try.
+  g_window_events.peek([window](WindowEventQueue* queue) {
+    if (queue) queue->unmark_notified(window_id(window));
+  });
+}
+
 void route(Event event) {
   const WindowId w = event_window(event);
   if (std::holds_alternative<StateEvent>(event) || w == 0) {
@@ -67,84 +81,11 @@ void route(Event event) {
     notify_all();
     return;
   }
-  g_window_events.with([&](WindowEventQueue& queue) { queue.push(w, std::move(event)); });
-  // Fails for a window that is gone; its events wait for its detach.
-  PostMessageW(window_handle(w), pipe_message(), 0, 0);
-}
-
-// Cancels a pending overlapped operation and waits until the system no
-// longer touches its OVERLAPPED and buffer.
-void cancel_and_wait(HANDLE pipe, OVERLAPPED& ov) {
-  CancelIoEx(pipe, &ov);
-  DWORD ignored = 0;
-  GetOverlappedResult(pipe, &ov, &ignored, TRUE);
-}
-
-// Writes one line; false when the connection must be abandoned (failure, or
-// the stop event while the host is not reading).
-bool write_line(HANDLE pipe, HANDLE write_event, HANDLE stop, const std::string& line) {
-  OVERLAPPED ov = {};
-  ov.hEvent = write_event;
-  if (!WriteFile(pipe, line.data(), static_cast<DWORD>(line.size()), nullptr, &ov) &&
-      GetLastError() != ERROR_IO_PENDING) {
-    return false;
-  }
-  // A host that stops reading must not keep the unload thread waiting for
-  // us forever, so the stop event interrupts the write.
-  HANDLE waits[2] = {write_event, stop};
-  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-  if (woke != WAIT_OBJECT_0) {
-    cancel_and_wait(pipe, ov);
-    return false;
-  }
-  DWORD written = 0;
-  return GetOverlappedResult(pipe, &ov, &written, FALSE) && written == line.size();
-}
-
-void run_connection(HANDLE pipe, HANDLE stop, Outbox& outbox) {
-  UniqueHandle read_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  UniqueHandle write_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!read_event || !write_event) return;
-  std::unique_ptr<char[]> buffer(new char[kReadBufferBytes]);
-  LineSplitter splitter;
-  OVERLAPPED read_ov = {};
-  bool read_pending = false;
-
-  for (;;) {
-    if (!read_pending) {
-      read_ov = {};
-      read_ov.hEvent = read_event.get();
-      if (!ReadFile(pipe, buffer.get(), static_cast<DWORD>(kReadBufferBytes), nullptr, &read_ov) &&
-          GetLastError() != ERROR_IO_PENDING) {
-        return;
-      }
-      read_pending = true;
-    }
-    HANDLE waits[3] = {read_event.get(), outbox.event(), stop};
-    const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-    if (woke == WAIT_OBJECT_0 + 1) {
-      for (std::string& line : outbox.drain()) {
-        line.push_back('\n');
-        if (!write_line(pipe, write_event.get(), stop, line)) {
-          cancel_and_wait(pipe, read_ov);
-          return;
-        }
-      }
-      continue;  // the earlier read is still pending
-    }
-    if (woke == WAIT_OBJECT_0) {
-      read_pending = false;
-      DWORD got = 0;
-      if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;
-      const size_t n = got < kReadBufferBytes ? got : kReadBufferBytes;
-      for (const std::string& line : splitter.feed(std::string_view(buffer.get(), n))) {
-        if (auto event = decode_event(line)) route(std::move(*event));
-      }
-      continue;
-    }
-    cancel_and_wait(pipe, read_ov);
-    return;
-  }
+  const bool post = g_window_events.with([&](WindowEventQueue& queue) {
+    queue.push(w, std::move(event));
+    return queue.mark_notified(w);
+  });
+  if (post) notify(window_handle(w));
 }
 
 void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
@@ -175,12 +116,26 @@ void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
     outbox.clear();
     outbox.push(encode(Request(hello)));
     connected.store(true);
-    for (HWND window : attached_windows_snapshot()) {
+    const std::vector<HWND> listed = attached_windows_snapshot();
+    for (HWND window : listed) {
       outbox.push(encode(Request(OpenRequest{window_id(window), window_caption(window)})));
+    }
+    // A panel released after the listing may have queued its "close" before
+    // the "open" above; listing again closes every window that has gone, so
+    // the host never keeps a session for it (at worst it hears "close" twice).
+    const std::vector<HWND> still = attached_windows_snapshot();
+    for (HWND window : listed) {
+      if (std::find(still.begin(), still.end(), window) == still.end()) {
+        outbox.push(encode(Request(CloseRequest{window_id(window)})));
+      }
     }
     notify_all();
 
-    run_connection(pipe.get(), stop, outbox);
+    // Queued requests are written before more is read, so a host that
+    // streams events cannot hold back this process's answers.
+    pump_pipe(pipe.get(), outbox, stop, [](const std::string& line) {
+      if (auto event = decode_event(line)) route(std::move(*event));
+    });
 
     connected.store(false);
     log_line("host 파이프 끊김");
@@ -225,7 +180,13 @@ void start_pipe_client() {
       start_failed = true;
     }
   }
-  if (start_failed) log_line("파이프 스레드 생성 실패");
+  if (start_failed) {
+    try {
+      log_line("파이프 스레드 생성 실패");
+    } catch (...) {
+      // Out of memory for the line only.
+    }
+  }
 }
 
 PipeClient* take_pipe_client() {
@@ -257,8 +218,11 @@ bool send_request(const Request& request) {
 }
 
 void notify_all() {
-  const UINT message = pipe_message();
-  for (HWND window : attached_windows_snapshot()) PostMessageW(window, message, 0, 0);
+  for (HWND window : attached_windows_snapshot()) {
+    const bool post =
+        g_window_events.with([window](WindowEventQueue& queue) { return queue.mark_notified(window_id(window)); });
+    if (post) notify(window);
+  }
 }
 
 PendingEvents take_events(HWND window) {
@@ -279,10 +243,7 @@ void drop_window_events(HWND window) {
 }
 
 void release_pipe_events() {
-  // A panel attached while the module was being given up may have queued
-  // events already; they stay. Detaches drop their windows' events, so an
-  // unused queue is empty.
-  g_window_events.release_if([](const WindowEventQueue& queue) { return queue.size() == 0; });
+  g_window_events.release();
   g_global_event.release();
 }
 

@@ -34,7 +34,8 @@ bool pipe_connected() noexcept;
 // connected or no client runs.
 bool send_request(const Request& request);
 
-// Posts "Lumaro.Pipe.v1" to every attached window.
+// Posts "Lumaro.Pipe.v1" to every attached window that has no notification
+// pending (one a window has not yet answered with take_events).
 void notify_all();
 
 struct PendingEvents {
@@ -46,7 +47,9 @@ PendingEvents take_events(HWND window);
 // Detach: drops the window's queued events.
 void drop_window_events(HWND window);
 
-// Unload: empties the event queue and the stored global event.
+// Unload, with no client running and no panel counted (the caller holds the
+// lock that attaches count under): frees the event queue, whatever it still
+// holds, and the stored global event.
 void release_pipe_events();
 
 // Caption of a target window for "open", read without sending a message so
