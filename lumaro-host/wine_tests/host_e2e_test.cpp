@@ -188,6 +188,33 @@ TEST_F(HostE2E, SingleInstanceAndQuit) {
   (void)gone;  // connection threads end on their own; the process may exit first
 }
 
+TEST_F(HostE2E, QuitWithPanelsConnectedAndAnswersRunningEndsCleanlyEveryTime) {
+  // Connection and job threads are still running when the host's loop ends;
+  // the process must end without tearing down what they use.
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      host = start_host(data);
+      ASSERT_TRUE(host.process);
+      ASSERT_TRUE(wait_for_log(data, host.pid, "파이프 서버 ")) << log();
+    }
+    std::vector<Client> clients(3);
+    for (size_t i = 0; i < clients.size(); ++i) {
+      const WindowId w = 0x100 + static_cast<WindowId>(i);
+      open_notepad(clients[i], w);
+      ASSERT_TRUE(clients[i].send(SendRequest{w, "q", "some text\nmore", "claude", "", ""}));
+    }
+    ASSERT_TRUE(clients[0].next_of<ToolEvent>());  // the mock answers are under way
+    EXPECT_EQ(run_host_command(L"--quit"), 0u);
+    ASSERT_TRUE(host.wait(kWaitMs));
+    EXPECT_EQ(host.exit_code(), 0u);
+    const std::string text = log();
+    ASSERT_GE(text.size(), 8u);
+    EXPECT_EQ(text.substr(text.rfind("] ", text.size() - 3)), "] 종료\r\n") << text;
+  }
+}
+
 TEST_F(HostE2E, StartUpLogsArgumentsAndTargetsAndTheHotkeyStopsTheHost) {
   const std::string text = log();
   EXPECT_NE(text.find("[host x64] 시작, 인자 [\""), std::string::npos) << text;
