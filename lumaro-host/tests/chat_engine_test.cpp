@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -533,6 +534,39 @@ TEST_F(ChatEngineTest, AnEarlierTurnsOutputAndEndLeaveTheReopenedPanelsTurnAlone
                                                            R"({"error":"멈췄습니다","t":"done","w":7})"}));
   EXPECT_FALSE(session(1, 7).job);
   EXPECT_EQ(session(1, 7).resume_ids.at("claude"), "conv-new2");
+}
+
+TEST_F(ChatEngineTest, TwoQuestionsAtOnceStartOneTurnAndRefuseTheOtherAsBusy) {
+  // The two questions race between the panel's first check and its claim (a
+  // long document makes building the prompt, which lies between, take a
+  // while); whichever loses is told the panel is busy, however it lost.
+  env.mock = false;
+  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
+  workers.tool_job_starts = true;
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  const std::string document(256 * 1024, 'x');
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    a->take();
+    const size_t turns_before = workers.turns().size();
+    std::atomic<int> ready{0};
+    auto ask = [&] {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      send(1, 7, "q", document);
+    };
+    std::thread first(ask), second(ask);
+    first.join();
+    second.join();
+    ASSERT_EQ(workers.turns().size(), turns_before + 1) << round;
+    const auto refusals = only<DoneEvent>(a->take());
+    ASSERT_EQ(refusals.size(), 1u) << round;
+    ASSERT_EQ(refusals[0].error, "응답 중입니다. 멈춘 뒤 다시 보내십시오.") << round;
+    engine.deliver(workers.turns().back().reply, FinishedItem{});
+  }
 }
 
 TEST_F(ChatEngineTest, AccountStepsOutsideMockModeGoToTheWorkers) {

@@ -77,16 +77,26 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   // Mark the panel busy before the job exists: a job can deliver its finished
   // item before start_job returns (a tool that fails at once), and storing the
   // handle after that would leave the panel busy for good.
+  // Checked again: another question may have claimed the panel (or the panel
+  // closed) since the first check.
+  Check claim = Check::ok;
   const uint64_t turn = locked([&](ChatState& s) -> uint64_t {
     auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || it->second.job) return 0;
+    if (it == s.sessions.end()) {
+      claim = Check::no_session;
+      return 0;
+    }
+    if (it->second.job) {
+      claim = Check::busy;
+      return 0;
+    }
     it->second.job = JobHandle(nullptr);
     it->second.turn = ++s.last_turn;
     it->second.stopped = false;
     return it->second.turn;
   });
   if (turn == 0) {
-    send_event(connection, DoneEvent{w, kNoSession});
+    send_event(connection, DoneEvent{w, claim == Check::busy ? kBusy : kNoSession});
     return;
   }
 
