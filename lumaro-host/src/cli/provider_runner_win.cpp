@@ -13,6 +13,7 @@
 #include "base/path_text.h"
 #include "base/text_win.h"
 #include "paths/user_paths.h"
+#include "log/log.h"
 #include "providers/catalogue.h"
 #include "cli/account_tools_win.h"
 #include "cli/cli_args.h"
@@ -105,9 +106,10 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
   launch.own_job = true;
 
   auto started = start_child(launch);
-  if (auto* code = std::get_if<DWORD>(&started)) {
+  if (!started) {
     delete_temporary(invocation.files);
-    return std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + system_error_text(*code);
+    log_line("도구 시작 실패 " + started.error().text());
+    return std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + system_error_text(started.error().code);
   }
 
   TurnJob job;
@@ -119,7 +121,7 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
     if (f.temporary) job.temp_files.push_back(to_wide(f.path));
   }
   job.stdin_text = std::move(invocation.stdin_text);
-  return launch_turn_job(engine, std::move(job), std::get<Child>(std::move(started)));
+  return launch_turn_job(engine, std::move(job), std::move(started).value());
 }
 
 }  // namespace lumaro
