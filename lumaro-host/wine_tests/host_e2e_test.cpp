@@ -234,6 +234,60 @@ TEST_F(HostE2E, StartUpLogsArgumentsAndTargetsAndTheHotkeyStopsTheHost) {
   EXPECT_LT(hotkey, end);
 }
 
+TEST_F(HostE2E, MockLoginTakesAMomentAndLogoutForgetsTheProvidersConversations) {
+  TearDown();  // this test's host has the mock login switch set
+  host = start_host(data, L"", {{L"LUMARO_MOCK_LOGIN", L"out"}});
+  ASSERT_TRUE(host.process);
+  ASSERT_TRUE(wait_for_log(data, host.pid, "파이프 서버 ")) << log();
+  Client c;
+  open_notepad(c, 5);
+  ASSERT_TRUE(wait_for_log(data, host.pid, "로그인 상태 Gemini ")) << log();
+
+  // Logging in: logging_in at once, in about 1.5 s later.
+  auto state_of_claude = [&c](LoginState wanted) -> std::optional<ULONGLONG> {
+    while (auto state = c.next_of<StateEvent>()) {
+      if (state->providers[0].login == wanted) return GetTickCount64();
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(c.send(LoginRequest{5, "claude", ""}));
+  const auto logging_in = state_of_claude(LoginState::logging_in);
+  ASSERT_TRUE(logging_in);
+  const auto in = state_of_claude(LoginState::in);
+  ASSERT_TRUE(in);
+  EXPECT_GE(*in - *logging_in, 1200u);
+  EXPECT_LE(*in - *logging_in, 5000u);
+
+  // A conversation to continue, then a logout: out again, and the next
+  // question starts a new conversation.
+  ASSERT_TRUE(c.send(ResetRequest{5, "claude", "conv-1"}));
+  auto session_note = [&c]() -> std::string {
+    while (auto note = c.next_of<NoteEvent>()) {
+      if (note->text.starts_with("§session:")) return note->text;
+    }
+    return "(none)";
+  };
+  ASSERT_TRUE(c.send(SendRequest{5, "q", "", "claude", "", ""}));
+  EXPECT_EQ(session_note(), "§session:conv-1");
+  ASSERT_TRUE(c.next_of<DoneEvent>());
+  ASSERT_TRUE(c.send(LogoutRequest{5, "claude"}));
+  ASSERT_TRUE(state_of_claude(LoginState::out));
+  ASSERT_TRUE(c.send(SendRequest{5, "q", "", "claude", "", ""}));
+  EXPECT_EQ(session_note(), "§session:mock-" + std::to_string(host.pid));
+}
+
+TEST(HostE2EQuit, QuitWithoutAHostSaysSoAndEndsAtOnce) {
+  const std::wstring data = fresh_dir();
+  const ULONGLONG start = GetTickCount64();
+  HostProcess quit = start_host(data, L"--quit");
+  ASSERT_TRUE(quit.process);
+  ASSERT_TRUE(quit.wait(kWaitMs));
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_EQ(quit.exit_code(), 0u);
+  const std::string text = host_log(data, quit.pid);
+  EXPECT_NE(text.find("종료 요청 host 0개"), std::string::npos) << text;
+}
+
 TEST(HostE2ETargets, TargetListComesFromTheDataFolder) {
   const std::wstring data = fresh_dir();
   CreateDirectoryW((data + L"\\Lumaro").c_str(), nullptr);
