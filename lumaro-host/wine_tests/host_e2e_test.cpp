@@ -11,6 +11,7 @@
 #include "base/file_win.h"
 #include "base/thread_win.h"
 #include "host_harness_win.h"
+#include "ipc/window_handle_win.h"
 
 namespace lumaro {
 namespace {
@@ -286,6 +287,46 @@ TEST(HostE2EQuit, QuitWithoutAHostSaysSoAndEndsAtOnce) {
   EXPECT_EQ(quit.exit_code(), 0u);
   const std::string text = host_log(data, quit.pid);
   EXPECT_NE(text.find("종료 요청 host 0개"), std::string::npos) << text;
+}
+
+TEST(HostE2EHelper, AWindowThatNeverAnswersTimesOutAfterAboutThreeSeconds) {
+  // The window's thread is blocked: neither the query nor the hook's attach
+  // message is ever handled.
+  struct Blocked {
+    HWND window = nullptr;
+    UniqueHandle created{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  } blocked;
+  UniqueHandle thread = start_thread([&blocked] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LumaroTestSilentWindow";
+    RegisterClassW(&wc);
+    blocked.window = CreateWindowExW(0, wc.lpszClassName, L"silent", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
+    SetEvent(blocked.created.get());
+    WaitForSingleObject(blocked.release.get(), INFINITE);
+    if (blocked.window) DestroyWindow(blocked.window);
+  });
+  ASSERT_TRUE(thread);
+  ASSERT_EQ(WaitForSingleObject(blocked.created.get(), kWaitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(blocked.window);
+
+  const std::wstring data = fresh_dir();
+  const ULONGLONG start = GetTickCount64();
+  HostProcess helper = start_host(data, L"--helper --hwnd " + std::to_wstring(reinterpret_cast<uintptr_t>(blocked.window)));
+  ASSERT_TRUE(helper.process);
+  const bool ended = helper.wait(kWaitMs);
+  const ULONGLONG took = GetTickCount64() - start;
+  SetEvent(blocked.release.get());
+  WaitForSingleObject(thread.get(), kWaitMs);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(helper.exit_code(), 1u);
+  EXPECT_GE(took, 3000u);
+  EXPECT_LT(took, 8000u);
+  const std::string text = host_log(data, helper.pid);
+  EXPECT_NE(text.find("보조 host. hwnd=" + hex_window(blocked.window) + " 시간 초과"), std::string::npos) << text;
 }
 
 TEST(HostE2ETargets, TargetListComesFromTheDataFolder) {
