@@ -294,6 +294,7 @@ TEST(HostE2EHelper, AWindowThatNeverAnswersTimesOutAfterAboutThreeSeconds) {
   // message is ever handled.
   struct Blocked {
     HWND window = nullptr;
+    DWORD error = 0;
     UniqueHandle created{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   } blocked;
@@ -303,15 +304,16 @@ TEST(HostE2EHelper, AWindowThatNeverAnswersTimesOutAfterAboutThreeSeconds) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"LumaroTestSilentWindow";
     RegisterClassW(&wc);
-    blocked.window = CreateWindowExW(0, wc.lpszClassName, L"silent", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                     nullptr, wc.hInstance, nullptr);
+    blocked.window = CreateWindowExW(0, wc.lpszClassName, L"silent", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     wc.hInstance, nullptr);
+    blocked.error = GetLastError();
     SetEvent(blocked.created.get());
     WaitForSingleObject(blocked.release.get(), INFINITE);
     if (blocked.window) DestroyWindow(blocked.window);
   });
   ASSERT_TRUE(thread);
   ASSERT_EQ(WaitForSingleObject(blocked.created.get(), kWaitMs), WAIT_OBJECT_0);
-  ASSERT_TRUE(blocked.window);
+  ASSERT_TRUE(blocked.window) << blocked.error;
 
   const std::wstring data = fresh_dir();
   const ULONGLONG start = GetTickCount64();
