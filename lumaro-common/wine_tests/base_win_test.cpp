@@ -2,12 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/file_win.h"
 #include "base/module_win.h"
 #include "base/unique_any_win.h"
 #include "ipc/window_handle_win.h"
 
 namespace lumaro {
 namespace {
+
+// The names in a folder, without "." and "..".
+std::vector<std::wstring> names_in(const std::wstring& dir) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW found;
+  const UniqueFindHandle find(FindFirstFileW((dir + L"\\*").c_str(), &found));
+  if (!find) return out;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") out.push_back(name);
+  } while (FindNextFileW(find.get(), &found));
+  return out;
+}
+
+std::wstring fresh_folder() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring dir = std::wstring(temp) + L"lumaro-replace-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                           std::to_wstring(GetTickCount64());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
 
 bool handle_open(HANDLE h) {
   DWORD flags = 0;
@@ -67,6 +93,46 @@ TEST(WindowHandles, RoundTripThroughTheWire) {
   EXPECT_LE(window_id(window), 0xFFFFFFFFull);
   EXPECT_EQ(hex_window(window), hex_text(window_id(window)));
   DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+TEST(FileReplace, NewContentsTakeThePlaceOfTheOldInOneStepAndLeaveNothingBeside) {
+  const std::wstring dir = fresh_folder();
+  const std::wstring path = dir + L"\\config.json";
+  ASSERT_TRUE(replace_file(path, "first").ok());  // also where there was no file
+  ASSERT_TRUE(replace_file(path, "second, longer").ok());
+  EXPECT_EQ(read_small_file(path, 1024).value_or("?"), "second, longer");
+  EXPECT_EQ(names_in(dir), std::vector<std::wstring>{L"config.json"});
+}
+
+TEST(FileReplace, AWriteThatStopsHalfwayLeavesTheOldContents) {
+  const std::wstring dir = fresh_folder();
+  const std::wstring path = dir + L"\\config.json";
+  ASSERT_TRUE(write_whole_file(path, "{\"old\": true}").ok());
+  // Half of the new contents reach the disk, then the write fails (as a full
+  // disk, or a process killed at this point, would leave it).
+  const Result<void> result = replace_file_with(path, [](void* file) -> Result<void> {
+    DWORD wrote = 0;
+    WriteFile(static_cast<HANDLE>(file), "{\"new\": tr", 11, &wrote, nullptr);
+    return Error{"WriteFile", ERROR_DISK_FULL};
+  });
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), (Error{"WriteFile", ERROR_DISK_FULL}));
+  EXPECT_EQ(read_small_file(path, 1024).value_or("?"), "{\"old\": true}");
+  EXPECT_EQ(names_in(dir), std::vector<std::wstring>{L"config.json"});
+
+  // A part written by a process that was killed stays beside the file, never
+  // in its place, and the next replace is not disturbed by it.
+  const std::wstring left_over = path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-1";
+  ASSERT_TRUE(write_whole_file(left_over, "{\"cut").ok());
+  ASSERT_TRUE(replace_file(path, "{\"new\": true}").ok());
+  EXPECT_EQ(read_small_file(path, 1024).value_or("?"), "{\"new\": true}");
+  EXPECT_EQ(read_small_file(left_over, 1024).value_or("?"), "{\"cut");
 }
 
 }  // namespace

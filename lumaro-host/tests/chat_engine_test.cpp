@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -494,6 +495,78 @@ TEST_F(ChatEngineTest, ToolTurnReachesTheWorkersAndItsItemsReachThePanel) {
   send(1, 7, "q", "", "gemini");
   EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error, "Gemini 를 실행하지 못했습니다: 이 시험에는 도구 실행기가 없습니다");
   EXPECT_EQ(workers.turns().back().reply.provider, Provider::gemini);
+}
+
+TEST_F(ChatEngineTest, AnEarlierTurnsOutputAndEndLeaveTheReopenedPanelsTurnAlone) {
+  env.mock = false;
+  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
+  workers.tool_job_starts = true;
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  send(1, 7, "first");
+  const TurnRequest old_turn = workers.turns().back();
+  engine.dispatch(1, CloseRequest{7});  // cancels the job, which has not ended yet
+  open(1, 7);
+  engine.dispatch(1, ResetRequest{7, "claude", "conv-new"});
+  send(1, 7, "second");
+  const TurnRequest new_turn = workers.turns().back();
+  ASSERT_NE(old_turn.reply.turn, new_turn.reply.turn);
+  engine.dispatch(1, StopRequest{7});
+  a->take();
+
+  // The cancelled job's last output and its end reach nobody.
+  engine.deliver(old_turn.reply, TextItem{"old", true});
+  engine.deliver(old_turn.reply, FinishedItem{"conv-old", std::string("멈췄습니다")});
+  EXPECT_TRUE(a->take().empty());
+  const PanelSession busy = session(1, 7);
+  EXPECT_TRUE(busy.job);
+  EXPECT_TRUE(busy.stopped);
+  EXPECT_EQ(busy.resume_ids.at("claude"), "conv-new");
+  send(1, 7, "third");
+  EXPECT_EQ(only<DoneEvent>(a->take()).at(0).error, "응답 중입니다. 멈춘 뒤 다시 보내십시오.");
+
+  // The new turn's own output and end still do.
+  engine.deliver(new_turn.reply, TextItem{"new", true});
+  engine.deliver(new_turn.reply, FinishedItem{"conv-new2", std::nullopt});
+  EXPECT_EQ(encoded(a->take()), (std::vector<std::string>{R"({"new":true,"t":"text","text":"new","w":7})",
+                                                           R"({"t":"note","text":"§session:conv-new2","w":7})",
+                                                           R"({"error":"멈췄습니다","t":"done","w":7})"}));
+  EXPECT_FALSE(session(1, 7).job);
+  EXPECT_EQ(session(1, 7).resume_ids.at("claude"), "conv-new2");
+}
+
+TEST_F(ChatEngineTest, TwoQuestionsAtOnceStartOneTurnAndRefuseTheOtherAsBusy) {
+  // The two questions race between the panel's first check and its claim (a
+  // long document makes building the prompt, which lies between, take a
+  // while); whichever loses is told the panel is busy, however it lost.
+  env.mock = false;
+  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
+  workers.tool_job_starts = true;
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  const std::string document(256 * 1024, 'x');
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    a->take();
+    const size_t turns_before = workers.turns().size();
+    std::atomic<int> ready{0};
+    auto ask = [&] {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      send(1, 7, "q", document);
+    };
+    std::thread first(ask), second(ask);
+    first.join();
+    second.join();
+    ASSERT_EQ(workers.turns().size(), turns_before + 1) << round;
+    const auto refusals = only<DoneEvent>(a->take());
+    ASSERT_EQ(refusals.size(), 1u) << round;
+    ASSERT_EQ(refusals[0].error, "응답 중입니다. 멈춘 뒤 다시 보내십시오.") << round;
+    engine.deliver(workers.turns().back().reply, FinishedItem{});
+  }
 }
 
 TEST_F(ChatEngineTest, AccountStepsOutsideMockModeGoToTheWorkers) {

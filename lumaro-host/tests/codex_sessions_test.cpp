@@ -105,7 +105,9 @@ TEST(CodexTurnSettings, FirstTurnContextLineDecides) {
       {"members not strings", R"({"type":"turn_context","payload":{"model":5,"effort":null}})",
        CodexTurnSettings{"", ""}},
       {"effort missing", R"({"type":"turn_context","payload":{"model":"o3"}})", CodexTurnSettings{"o3", ""}},
-      {"not UTF-8", meta + context + "\n\xFF", std::nullopt},
+      {"not UTF-8 before the line", "\xFF\n" + meta + context + "\n", std::nullopt},
+      {"what follows the line is not read", meta + context + "\n\xFF\n" + std::string(100000, 'x'),
+       CodexTurnSettings{"gpt-5-codex", "high"}},
       {"no such line", meta, std::nullopt},
       {"empty", "", std::nullopt},
   };

@@ -243,6 +243,31 @@ TEST_F(AccountsE2E, LogoutReportsSuccessOrTheToolsReason) {
   EXPECT_EQ(log_count("로그아웃 ChatGPT"), 0u);
 }
 
+TEST_F(AccountsE2E, GeminiCliLogoutRemovesItsSignInFiles) {
+  tools.install(L"bin\\gemini-real.exe", "");
+  tools.write(L"bin\\gemini.cmd", "@\"%~dp0gemini-real.exe\" %*\r\n");
+  // Signed in before the host starts (start() puts its data folder in "local").
+  const std::wstring config = tools.dir() + L"\\local\\Lumaro\\gemini-home\\.gemini";
+  create_directories(config);
+  ASSERT_TRUE(write_whole_file(config + L"\\oauth_creds.json", "{}").ok());
+  ASSERT_TRUE(write_whole_file(config + L"\\google_accounts.json", "{}").ok());
+  start();
+  ASSERT_EQ(config, data + L"\\Lumaro\\gemini-home\\.gemini");
+  Client c;
+  open_panel(c, 9, "browser:edge");
+  ASSERT_TRUE(wait_for_log(data, host.pid, "로그인 상태 Gemini LoggedIn")) << host_log(data, host.pid);
+
+  ASSERT_TRUE(c.send(LogoutRequest{9, "gemini"}));
+  const Seen seen = until_note(c, "§account:");
+  ASSERT_FALSE(seen.notes.empty());
+  EXPECT_EQ(seen.notes[0], "Gemini 에서 로그아웃했습니다");
+  ASSERT_FALSE(seen.states.empty());
+  EXPECT_EQ(seen.states.back().providers[2].login, LoginState::out);
+  EXPECT_EQ(GetFileAttributesW((config + L"\\oauth_creds.json").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((config + L"\\google_accounts.json").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(log_count("로그아웃 Gemini"), 1u);
+}
+
 TEST_F(AccountsE2E, UsageIsAnsweredAndKeptForAMinute) {
   const std::wstring claude = tools.install(
       L"bin\\claude.exe",

@@ -62,12 +62,43 @@ TEST(ChildProcess, ARunPastItsLimitIsEndedWithWhatItPrinted) {
   EXPECT_FALSE(run_to_end(launch, std::nullopt, nullptr, 10000).timed_out);
 }
 
+TEST(ChildProcess, AChildInheritsOnlyItsOwnThreeHandlesAndRunsInItsJob) {
+  // Another pipe of ours that happens to be inheritable (as another tool's
+  // end is for a moment while that tool starts).
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &sa, 0));
+  const UniqueFile reader(read_end);
+  UniqueFile writer(write_end);
+
+  ToolFolder folder;
+  const std::wstring tool = folder.install(L"claude.exe", "wait\n");
+  ChildSpec launch;
+  launch.command_line = L"\"" + tool + L"\" -p";
+  launch.own_job = true;
+  auto started = start_child(launch);
+  ASSERT_TRUE(started) << started.error().text();
+  EXPECT_TRUE(started->job);
+  BOOL in_job = FALSE;
+  EXPECT_TRUE(IsProcessInJob(started->process.get(), started->job.get(), &in_job) && in_job);
+
+  // With our write end closed the pipe has no writer left, unless the child
+  // holds a copy.
+  writer.reset();
+  DWORD available = 0;
+  EXPECT_FALSE(PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  TerminateJobObject(started->job.get(), 1);
+  WaitForSingleObject(started->process.get(), 10000);
+}
+
 TEST(ChildProcess, AMissingProgramIsReportedNotRun) {
   ChildSpec launch;
   launch.command_line = L"\"C:\\no\\such\\tool.exe\"";
   auto started = start_child(launch);
-  ASSERT_TRUE(std::holds_alternative<DWORD>(started));
-  EXPECT_NE(std::get<DWORD>(started), 0u);
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().call, std::string("CreateProcessW"));
+  EXPECT_NE(started.error().code, 0u);
   EXPECT_FALSE(run_to_end(launch).started);
 }
 

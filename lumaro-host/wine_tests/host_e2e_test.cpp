@@ -11,6 +11,7 @@
 #include "base/file_win.h"
 #include "base/thread_win.h"
 #include "host_harness_win.h"
+#include "ipc/window_handle_win.h"
 
 namespace lumaro {
 namespace {
@@ -188,6 +189,33 @@ TEST_F(HostE2E, SingleInstanceAndQuit) {
   (void)gone;  // connection threads end on their own; the process may exit first
 }
 
+TEST_F(HostE2E, QuitWithPanelsConnectedAndAnswersRunningEndsCleanlyEveryTime) {
+  // Connection and job threads are still running when the host's loop ends;
+  // the process must end without tearing down what they use.
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      host = start_host(data);
+      ASSERT_TRUE(host.process);
+      ASSERT_TRUE(wait_for_log(data, host.pid, "파이프 서버 ")) << log();
+    }
+    std::vector<Client> clients(3);
+    for (size_t i = 0; i < clients.size(); ++i) {
+      const WindowId w = 0x100 + static_cast<WindowId>(i);
+      open_notepad(clients[i], w);
+      ASSERT_TRUE(clients[i].send(SendRequest{w, "q", "some text\nmore", "claude", "", ""}));
+    }
+    ASSERT_TRUE(clients[0].next_of<ToolEvent>());  // the mock answers are under way
+    EXPECT_EQ(run_host_command(L"--quit"), 0u);
+    ASSERT_TRUE(host.wait(kWaitMs));
+    EXPECT_EQ(host.exit_code(), 0u);
+    const std::string text = log();
+    ASSERT_GE(text.size(), 8u);
+    EXPECT_EQ(text.substr(text.rfind("] ", text.size() - 3)), "] 종료\r\n") << text;
+  }
+}
+
 TEST_F(HostE2E, StartUpLogsArgumentsAndTargetsAndTheHotkeyStopsTheHost) {
   const std::string text = log();
   EXPECT_NE(text.find("[host x64] 시작, 인자 [\""), std::string::npos) << text;
@@ -205,6 +233,102 @@ TEST_F(HostE2E, StartUpLogsArgumentsAndTargetsAndTheHotkeyStopsTheHost) {
   EXPECT_NE(hotkey, std::string::npos);
   EXPECT_NE(end, std::string::npos);
   EXPECT_LT(hotkey, end);
+}
+
+TEST_F(HostE2E, MockLoginTakesAMomentAndLogoutForgetsTheProvidersConversations) {
+  TearDown();  // this test's host has the mock login switch set
+  host = start_host(data, L"", {{L"LUMARO_MOCK_LOGIN", L"out"}});
+  ASSERT_TRUE(host.process);
+  ASSERT_TRUE(wait_for_log(data, host.pid, "파이프 서버 ")) << log();
+  Client c;
+  open_notepad(c, 5);
+  ASSERT_TRUE(wait_for_log(data, host.pid, "로그인 상태 Gemini ")) << log();
+
+  // Logging in: logging_in at once, in about 1.5 s later.
+  auto state_of_claude = [&c](LoginState wanted) -> std::optional<ULONGLONG> {
+    while (auto state = c.next_of<StateEvent>()) {
+      if (state->providers[0].login == wanted) return GetTickCount64();
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(c.send(LoginRequest{5, "claude", ""}));
+  const auto logging_in = state_of_claude(LoginState::logging_in);
+  ASSERT_TRUE(logging_in);
+  const auto in = state_of_claude(LoginState::in);
+  ASSERT_TRUE(in);
+  EXPECT_GE(*in - *logging_in, 1200u);
+  EXPECT_LE(*in - *logging_in, 5000u);
+
+  // A conversation to continue, then a logout: out again, and the next
+  // question starts a new conversation.
+  ASSERT_TRUE(c.send(ResetRequest{5, "claude", "conv-1"}));
+  auto session_note = [&c]() -> std::string {
+    while (auto note = c.next_of<NoteEvent>()) {
+      if (note->text.starts_with("§session:")) return note->text;
+    }
+    return "(none)";
+  };
+  ASSERT_TRUE(c.send(SendRequest{5, "q", "", "claude", "", ""}));
+  EXPECT_EQ(session_note(), "§session:conv-1");
+  ASSERT_TRUE(c.next_of<DoneEvent>());
+  ASSERT_TRUE(c.send(LogoutRequest{5, "claude"}));
+  ASSERT_TRUE(state_of_claude(LoginState::out));
+  ASSERT_TRUE(c.send(SendRequest{5, "q", "", "claude", "", ""}));
+  EXPECT_EQ(session_note(), "§session:mock-" + std::to_string(host.pid));
+}
+
+TEST(HostE2EQuit, QuitWithoutAHostSaysSoAndEndsAtOnce) {
+  const std::wstring data = fresh_dir();
+  const ULONGLONG start = GetTickCount64();
+  HostProcess quit = start_host(data, L"--quit");
+  ASSERT_TRUE(quit.process);
+  ASSERT_TRUE(quit.wait(kWaitMs));
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_EQ(quit.exit_code(), 0u);
+  const std::string text = host_log(data, quit.pid);
+  EXPECT_NE(text.find("종료 요청 host 0개"), std::string::npos) << text;
+}
+
+TEST(HostE2EHelper, AWindowThatNeverAnswersTimesOutAfterAboutThreeSeconds) {
+  // The window's thread is blocked: neither the query nor the hook's attach
+  // message is ever handled.
+  struct Blocked {
+    HWND window = nullptr;
+    DWORD error = 0;
+    UniqueHandle created{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  } blocked;
+  UniqueHandle thread = start_thread([&blocked] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LumaroTestSilentWindow";
+    RegisterClassW(&wc);
+    blocked.window = CreateWindowExW(0, wc.lpszClassName, L"silent", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     wc.hInstance, nullptr);
+    blocked.error = GetLastError();
+    SetEvent(blocked.created.get());
+    WaitForSingleObject(blocked.release.get(), INFINITE);
+    if (blocked.window) DestroyWindow(blocked.window);
+  });
+  ASSERT_TRUE(thread);
+  ASSERT_EQ(WaitForSingleObject(blocked.created.get(), kWaitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(blocked.window) << blocked.error;
+
+  const std::wstring data = fresh_dir();
+  const ULONGLONG start = GetTickCount64();
+  HostProcess helper = start_host(data, L"--helper --hwnd " + std::to_wstring(reinterpret_cast<uintptr_t>(blocked.window)));
+  ASSERT_TRUE(helper.process);
+  const bool ended = helper.wait(kWaitMs);
+  const ULONGLONG took = GetTickCount64() - start;
+  SetEvent(blocked.release.get());
+  WaitForSingleObject(thread.get(), kWaitMs);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(helper.exit_code(), 1u);
+  EXPECT_GE(took, 3000u);
+  EXPECT_LT(took, 8000u);
+  const std::string text = host_log(data, helper.pid);
+  EXPECT_NE(text.find("보조 host. hwnd=" + hex_window(blocked.window) + " 시간 초과"), std::string::npos) << text;
 }
 
 TEST(HostE2ETargets, TargetListComesFromTheDataFolder) {

@@ -561,6 +561,42 @@ TEST_F(RunnerE2E, TurnsAtOnceWithOneConnectorKeepTheirOwnConfiguration) {
   expect_turns_left_nothing();
 }
 
+TEST_F(RunnerE2E, AgyTurnsAtOnceLeaveItsServerListWholeWithTheUsersServers) {
+  // Every agy turn with a connector rewrites the list in the home folder;
+  // turns at once must neither read a half-written list nor drop the
+  // servers the user had there.
+  tools.install(L"local\\agy\\bin\\agy.exe", agy_stream("id-1"));
+  tools.write(L"app\\cellwick-cli.exe", "x");
+  json users = json::object();
+  for (int i = 0; i < 300; ++i) {
+    users["user-" + std::to_string(i)] = {{"command", "C:\\tools\\server.exe"}, {"args", {std::string(200, 'a')}}};
+  }
+  const std::wstring home = tools.dir() + L"\\profile";  // the home folder start() gives the host
+  const std::wstring config = home + L"\\.gemini\\config\\mcp_config.json";
+  create_directories(home + L"\\.gemini\\config");
+  ASSERT_TRUE(write_whole_file(config, json{{"mcpServers", users}}.dump(2)).ok());
+  start();
+  ASSERT_EQ(profile, home);
+  const std::string exe = to_utf8(tools.dir() + L"\\app\\cellwick.exe");
+  constexpr int kPanels = 4, kRounds = 3;
+  std::vector<Client> clients(kPanels);
+  for (int i = 0; i < kPanels; ++i) open_panel(clients[i], 60 + i, "t", exe);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kPanels; ++i) {
+      ASSERT_TRUE(clients[i].send(SendRequest{static_cast<WindowId>(60 + i), "q", "", "gemini", "gemini-3-pro", ""}));
+    }
+    for (int i = 0; i < kPanels; ++i) {
+      EXPECT_EQ(done_error(rest_of_turn(clients[i], 60 + i)), "") << "round " << round << " panel " << i;
+    }
+    const json list = json::parse(read_small_file(config, 16u << 20).value_or(""), nullptr, false);
+    ASSERT_TRUE(list.is_object()) << "round " << round;
+    const json& servers = list["mcpServers"];
+    EXPECT_EQ(servers.size(), users.size() + 1);
+    for (const auto& [name, server] : users.items()) EXPECT_EQ(servers[name], server) << name;
+    EXPECT_TRUE(servers.contains("lumaro_cellwick"));
+  }
+}
+
 TEST_F(RunnerE2E, MissingToolIsReportedByName) {
   const std::wstring claude = tools.install(L"claude.exe", "");
   start({{L"LUMARO_CLAUDE", claude}});

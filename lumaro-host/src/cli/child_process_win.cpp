@@ -46,39 +46,51 @@ bool make_pipe(UniqueFile& read_end, UniqueFile& write_end, bool child_reads) {
   return true;
 }
 
-// A job that ends all its processes when its last handle closes, or nothing.
-UniqueHandle kill_on_close_job() {
+// A job that ends all its processes when its last handle closes.
+Result<UniqueHandle> kill_on_close_job() {
   UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-  if (!job) return job;
+  if (!job) return Error{"CreateJobObjectW", GetLastError()};
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.reset();
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return Error{"SetInformationJobObject", GetLastError()};
+  }
   return job;
 }
 
 }  // namespace
 
-std::variant<Child, DWORD> start_child(const ChildSpec& launch) {
+Result<Child> start_child(const ChildSpec& launch) {
   Child child;
   UniqueFile child_stdin, child_stdout, child_stderr;
   if (launch.stdin_pipe) {
-    if (!make_pipe(child_stdin, child.stdin_write, true)) return GetLastError();
+    if (!make_pipe(child_stdin, child.stdin_write, true)) return Error{"CreatePipe", GetLastError()};
   } else {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     child_stdin.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
-    if (!child_stdin) return GetLastError();
+    if (!child_stdin) return Error{"CreateFileW", GetLastError()};
   }
-  if (!make_pipe(child.stdout_read, child_stdout, false)) return GetLastError();
-  if (!make_pipe(child.stderr_read, child_stderr, false)) return GetLastError();
+  if (!make_pipe(child.stdout_read, child_stdout, false)) return Error{"CreatePipe", GetLastError()};
+  if (!make_pipe(child.stderr_read, child_stderr, false)) return Error{"CreatePipe", GetLastError()};
 
+  // The child inherits these three and nothing else: CreateProcessW must
+  // inherit handles for them, so without the list it would inherit every
+  // inheritable handle of ours (another tool's pipe ends among them, which
+  // would keep that tool's output open after it ends).
   HANDLE inherit[] = {child_stdin.get(), child_stdout.get(), child_stderr.get()};
   SIZE_T attr_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
   auto attr_storage = std::make_unique<unsigned char[]>(attr_size);
   auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.get());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) return GetLastError();
-  const bool listed = UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit,
-                                                nullptr, nullptr);
+  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) {
+    return Error{"InitializeProcThreadAttributeList", GetLastError()};
+  }
+  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr,
+                                 nullptr)) {
+    const DWORD error = GetLastError();
+    DeleteProcThreadAttributeList(attrs);
+    return Error{"UpdateProcThreadAttribute", error};
+  }
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
@@ -86,14 +98,23 @@ std::variant<Child, DWORD> start_child(const ChildSpec& launch) {
   si.StartupInfo.hStdInput = child_stdin.get();
   si.StartupInfo.hStdOutput = child_stdout.get();
   si.StartupInfo.hStdError = child_stderr.get();
+  si.lpAttributeList = attrs;
 
   // The child starts suspended until it is in its job, so nothing it starts
   // can escape the job.
-  UniqueHandle job = launch.own_job ? kill_on_close_job() : UniqueHandle();
+  UniqueHandle job;
+  if (launch.own_job) {
+    auto made = kill_on_close_job();
+    if (!made) {
+      DeleteProcThreadAttributeList(attrs);
+      return made.error();
+    }
+    job = std::move(*made);
+  }
   std::wstring env = environment_block(launch.env);
   std::wstring cmd = launch.command_line;
   PROCESS_INFORMATION pi{};
-  const DWORD flags = launch.creation_flags | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0) |
+  const DWORD flags = launch.creation_flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
                       (job ? CREATE_SUSPENDED : 0);
   const BOOL ok = CreateProcessW(launch.application.empty() ? nullptr : launch.application.c_str(), cmd.data(), nullptr,
                                  nullptr, TRUE, flags, env.data(),
@@ -101,15 +122,23 @@ std::variant<Child, DWORD> start_child(const ChildSpec& launch) {
                                  &si.StartupInfo, &pi);
   const DWORD error = GetLastError();
   DeleteProcThreadAttributeList(attrs);
-  if (!ok) return error;
+  if (!ok) return Error{"CreateProcessW", error};
   child.process.reset(pi.hProcess);
   UniqueHandle thread(pi.hThread);
   if (job) {
-    if (AssignProcessToJobObject(job.get(), pi.hProcess)) child.job = std::move(job);
+    // Outside its job, a stop could end only the child itself, and whatever
+    // it started (the program behind a script) would keep our pipes open and
+    // the panel busy: such a child never runs.
+    if (!AssignProcessToJobObject(job.get(), pi.hProcess)) {
+      const DWORD assign_error = GetLastError();
+      TerminateProcess(pi.hProcess, 1);
+      return Error{"AssignProcessToJobObject", assign_error};
+    }
+    child.job = std::move(job);
     if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
       const DWORD resume_error = GetLastError();
       TerminateProcess(pi.hProcess, 1);
-      return resume_error;
+      return Error{"ResumeThread", resume_error};
     }
   }
   return child;  // the child's ends close here, in this process
@@ -142,11 +171,11 @@ ToolRun run_to_end(const ChildSpec& launch, const std::optional<std::string>& st
   s.own_job = true;
   auto started = start_child(s);
   ToolRun run;
-  auto* child = std::get_if<Child>(&started);
-  if (!child) {
-    if (start_error) *start_error = std::get<DWORD>(started);
+  if (!started) {
+    if (start_error) *start_error = started.error().code;
     return run;
   }
+  Child* child = &*started;
   run.started = true;
   // Without the watchdog (no thread to be had) the run has no limit.
   std::atomic<bool> timed_out{false};

@@ -8,7 +8,8 @@
 // A child started with its own job takes everything it starts along into
 // that job: a tool behind a script runs as cmd.exe and the program the script
 // starts, and ending only cmd.exe would leave that program running with our
-// pipes open.
+// pipes open. A child that asks for its own job and cannot have one is not
+// started at all, for that reason.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "base/unique_any_win.h"
 #include "cli/cli_kind.h"
 
@@ -39,14 +41,14 @@ struct Child {
   UniqueFile stdin_write;   // invalid without stdin_pipe
   UniqueFile stdout_read;
   UniqueFile stderr_read;
-  // With own_job: ends every process in it when closed (or terminated). Empty
-  // when the system would not give the child a job of its own (an older
-  // Windows that cannot nest jobs); the child then runs without one.
+  // With own_job: ends every process in it when closed (or terminated).
   UniqueHandle job;
 };
 
-// The started child, or the system error code.
-std::variant<Child, DWORD> start_child(const ChildSpec& launch);
+// The started child, or the failed call with its system error code. Fails
+// rather than start a child that would inherit more than its three handles,
+// or (with own_job) that could not be put in its job.
+Result<Child> start_child(const ChildSpec& launch);
 
 // Writes all of `bytes` to the pipe (errors ignored) and closes it.
 void write_all_and_close(UniqueFile pipe, const std::string& bytes);

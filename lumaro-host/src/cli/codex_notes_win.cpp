@@ -29,9 +29,15 @@ std::vector<std::string> codex_turn_notes(const std::string& conversation_id) {
   };
   const auto file = find_codex_session_file(conversation_id, list);
   if (!file) return {};
-  const auto bytes = read_small_file(join_path(root, to_wide(*file)), 256u << 20);
-  if (!bytes) return {};
-  const auto settings = codex_turn_settings_from_text(*bytes);
+  const UniqueFile session(CreateFileW(join_path(root, to_wide(*file)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!session) return {};
+  const auto settings = codex_turn_settings_from_reader([&session](char* buffer, size_t size) -> size_t {
+    DWORD got = 0;
+    if (!ReadFile(session.get(), buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    return got;
+  });
   return settings ? codex_turn_settings_notes(*settings) : std::vector<std::string>{};
 }
 

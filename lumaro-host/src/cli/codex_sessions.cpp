@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
+#include "cli/tool_line_cutter.h"
 
 namespace lumaro {
 namespace {
@@ -58,22 +59,36 @@ std::optional<std::string> find_codex_session_file(std::string_view id, std::spa
   });
 }
 
-std::optional<CodexTurnSettings> codex_turn_settings_from_text(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
+std::optional<CodexTurnSettings> codex_turn_settings_from_reader(const ChunkReader& read) {
   constexpr std::string_view kMarker = "\"turn_context\"";
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.find(kMarker) == std::string_view::npos) continue;
+  std::optional<CodexTurnSettings> found;
+  const ToolLineCutter::LineSink look = [&](std::string_view line) {
+    if (found || line.find(kMarker) == std::string_view::npos) return;
     const json j = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
-    if (!j.is_object()) continue;
+    if (!j.is_object()) return;
     const auto payload = j.find("payload");
-    if (payload == j.end()) continue;
-    return CodexTurnSettings{string_or_empty(*payload, "model"), string_or_empty(*payload, "effort")};
+    if (payload == j.end()) return;
+    found = CodexTurnSettings{string_or_empty(*payload, "model"), string_or_empty(*payload, "effort")};
+  };
+  ToolLineCutter lines(kCodexMaxLineBytes);
+  std::string buffer(64 * 1024, '\0');
+  for (size_t got; !found && (got = read(buffer.data(), buffer.size())) > 0;) {
+    // A line after the deciding one in the same piece does not count.
+    if (!lines.feed(std::string_view(buffer.data(), got), look) && !found) return std::nullopt;
   }
-  return std::nullopt;
+  if (!found) {
+    if (auto last = lines.rest()) look(*last);
+  }
+  return found;
+}
+
+std::optional<CodexTurnSettings> codex_turn_settings_from_text(std::string_view text) {
+  return codex_turn_settings_from_reader([&text](char* buffer, size_t size) {
+    const size_t n = std::min(size, text.size());
+    text.copy(buffer, n);
+    text.remove_prefix(n);
+    return n;
+  });
 }
 
 std::vector<std::string> codex_turn_settings_notes(const CodexTurnSettings& settings) {

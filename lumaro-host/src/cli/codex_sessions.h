@@ -55,10 +55,20 @@ struct SessionFileEntry {
 };
 std::optional<std::string> find_codex_session_file(std::string_view id, std::span<const SessionFileEntry> entries);
 
-// The settings of a session file's bytes: the first line that contains
+// The settings of a session file: the first line that contains
 // "turn_context" in double quotes, parses as JSON and has a "payload" member
-// decides; later lines are not looked at. Nothing for bytes that are not
-// UTF-8 or without such a line.
+// decides; later lines are not read. Nothing when a line before it is not
+// UTF-8, or without such a line. Lines longer than kCodexMaxLineBytes are
+// skipped.
+//
+// The file comes through `read`, which fills up to `size` bytes of `buffer`
+// and returns how many (0 at the end or on an error): a session file can be
+// hundreds of megabytes, and the line sought is near its top, so it is read
+// piece by piece into a bounded buffer and reading stops once it is found.
+inline constexpr size_t kCodexMaxLineBytes = 8u << 20;
+using ChunkReader = std::function<size_t(char* buffer, size_t size)>;
+std::optional<CodexTurnSettings> codex_turn_settings_from_reader(const ChunkReader& read);
+// The same over bytes in memory.
 std::optional<CodexTurnSettings> codex_turn_settings_from_text(std::string_view file_text);
 
 // The notes sent before "§session:": the effort (also when empty), then the

@@ -100,11 +100,12 @@ bool start_login(ChatEngine& engine, const LoginStart& start) {
   }
 
   auto started = start_child(launch);
-  if (auto* code = std::get_if<DWORD>(&started)) {
-    engine.send_event(connection, NoteEvent{w, fill_message(kLoginStartFailed, system_error_text(*code))});
+  if (!started) {
+    log_line("로그인 시작 실패 " + started.error().text());
+    engine.send_event(connection, NoteEvent{w, fill_message(kLoginStartFailed, system_error_text(started.error().code))});
     return false;
   }
-  Child child = std::get<Child>(std::move(started));
+  Child child = std::move(started).value();
   log_line("로그인 시작 " + std::string(provider_label(p)));
 
   if (child.stdin_write) {

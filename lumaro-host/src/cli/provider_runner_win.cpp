@@ -5,12 +5,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "base/file_win.h"
+#include "base/mutex.h"
 #include "base/filetime_win.h"
 #include "base/path_text.h"
 #include "base/text_win.h"
 #include "paths/user_paths.h"
+#include "log/log.h"
 #include "providers/catalogue.h"
 #include "cli/account_tools_win.h"
 #include "cli/cli_args.h"
@@ -23,12 +26,24 @@
 namespace lumaro {
 namespace {
 
+// Guards the read-change-write of agy's MCP server list, a file in the home
+// folder that every agy turn with a connector rewrites: turns at once must
+// not read a list another turn is still writing, nor lose each other's entry.
+// Never destroyed: turns may still start while the process exits.
+Mutex& agy_config_lock() {
+  static Mutex& lock = *new Mutex();
+  return lock;
+}
+
 std::optional<std::string> write_turn_file(const TurnFile& file) {
   const std::wstring path = to_wide(file.path);
   if (file.create_parent) {
     if (const auto parent = parent_of(std::wstring_view(path))) create_directories(*parent);
   }
-  const Result<void> written = write_whole_file(path, file.contents);
+  // A file that outlives the turn (a tool's own configuration) is replaced in
+  // one step, so a host killed midway leaves it whole; a turn's own files
+  // are new names nobody else reads yet.
+  const Result<void> written = file.temporary ? write_whole_file(path, file.contents) : replace_file(path, file.contents);
   if (!written) return system_error_text(written.error().code);
   return std::nullopt;
 }
@@ -63,7 +78,13 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
   inputs.turn_number = ++turns;
   inputs.temp_dir = system_temp_dir();
   inputs.home_dir = env.home_dir;
-  if (kind == CliKind::Agy && request.connector) inputs.agy_mcp_config = read_existing(agy_mcp_config_path(env.home_dir));
+  // Read, merged and written under one lock (only agy turns with a
+  // connector take it; it is held for a small file's read and write).
+  std::unique_lock<Mutex> config_lock(agy_config_lock(), std::defer_lock);
+  if (kind == CliKind::Agy && request.connector) {
+    config_lock.lock();
+    inputs.agy_mcp_config = read_existing(agy_mcp_config_path(env.home_dir));
+  }
 
   auto planned = build_turn_invocation(kind, request, inputs);
   if (auto* message = std::get_if<std::string>(&planned)) return *message;
@@ -72,6 +93,7 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
     delete_temporary(invocation.files);
     return *error;
   }
+  if (config_lock.owns_lock()) config_lock.unlock();
 
   auto prepared = tool_launch(*path, invocation.args, env.home_dir);
   if (auto* message = std::get_if<std::string>(&prepared)) {
@@ -84,9 +106,10 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
   launch.own_job = true;
 
   auto started = start_child(launch);
-  if (auto* code = std::get_if<DWORD>(&started)) {
+  if (!started) {
     delete_temporary(invocation.files);
-    return std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + system_error_text(*code);
+    log_line("도구 시작 실패 " + started.error().text());
+    return std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + system_error_text(started.error().code);
   }
 
   TurnJob job;
@@ -98,7 +121,7 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
     if (f.temporary) job.temp_files.push_back(to_wide(f.path));
   }
   job.stdin_text = std::move(invocation.stdin_text);
-  return launch_turn_job(engine, std::move(job), std::get<Child>(std::move(started)));
+  return launch_turn_job(engine, std::move(job), std::move(started).value());
 }
 
 }  // namespace lumaro

@@ -15,7 +15,8 @@ namespace lumaro {
 namespace {
 
 UsageCache& usage_cache() {
-  static UsageCache cache;
+  // Never destroyed: a worker thread may still use it while the process exits.
+  static UsageCache& cache = *new UsageCache();
   return cache;
 }
 

@@ -46,6 +46,7 @@ struct SessionKey {
 
 struct PanelSession {
   std::optional<JobHandle> job;                    // present while a turn runs
+  uint64_t turn = 0;                               // the number of the panel's latest turn, 0 before any
   std::map<std::string, std::string> resume_ids;   // provider id -> conversation id
   std::string exe;
   std::string title;
@@ -81,7 +82,12 @@ class ChatEngine {
   StateEvent build_state_event();
 
   // A job's output for its panel; the finished item makes the panel idle.
+  // Output of a turn that is no longer the panel's (the window was closed and
+  // opened again, and may be answering another question) is dropped; a panel
+  // that is gone still gets it, as its window may show it.
   void deliver(const ReplyAddress& to, const StreamItem& item);
+  // Whether `to` is its panel's latest turn, or its panel is gone.
+  bool is_current_turn(const ReplyAddress& to);
   // Marks unknown login states as checking and checks every provider on a
   // worker thread.
   void start_account_refresh();
@@ -116,6 +122,7 @@ class ChatEngine {
     std::optional<ChatEnv::Clock::time_point> last_account_refresh;
     std::map<ConnectionId, ConnectionInfo> connections;
     std::map<SessionKey, PanelSession> sessions;
+    uint64_t last_turn = 0;  // turn numbers are never reused
   };
 
   // Runs `f(state)` under the lock, creating the state on first use. `f` must

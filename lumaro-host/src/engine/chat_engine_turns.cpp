@@ -77,15 +77,26 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   // Mark the panel busy before the job exists: a job can deliver its finished
   // item before start_job returns (a tool that fails at once), and storing the
   // handle after that would leave the panel busy for good.
-  const bool claimed = locked([&](ChatState& s) {
+  // Checked again: another question may have claimed the panel (or the panel
+  // closed) since the first check.
+  Check claim = Check::ok;
+  const uint64_t turn = locked([&](ChatState& s) -> uint64_t {
     auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || it->second.job) return false;
+    if (it == s.sessions.end()) {
+      claim = Check::no_session;
+      return 0;
+    }
+    if (it->second.job) {
+      claim = Check::busy;
+      return 0;
+    }
     it->second.job = JobHandle(nullptr);
+    it->second.turn = ++s.last_turn;
     it->second.stopped = false;
-    return true;
+    return it->second.turn;
   });
-  if (!claimed) {
-    send_event(connection, DoneEvent{w, kNoSession});
+  if (turn == 0) {
+    send_event(connection, DoneEvent{w, claim == Check::busy ? kBusy : kNoSession});
     return;
   }
 
@@ -94,7 +105,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   request.message = std::move(prompt->message);
   request.model = model;
   request.resume_id = copy.resume_id;
-  request.reply = {connection, w, p};
+  request.reply = {connection, w, p, turn};
   if (row.kind == TargetKind::Connector) {
     if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
   }
@@ -108,11 +119,14 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
 
   auto started = start_job(std::move(request));
   JobHandle* job = std::get_if<JobHandle>(&started);
-  // Store the handle only while the placeholder is still there; a stop that
-  // came in meanwhile hit the placeholder, so pass it on to the real job.
+  // Store the handle only while this turn's placeholder is still there; a
+  // stop that came in meanwhile hit the placeholder, so pass it on to the real
+  // job. A panel closed meanwhile has nobody to answer: its job ends too.
   const bool cancel_now = locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || !it->second.job || !it->second.job->is_placeholder()) return false;
+    if (it == s.sessions.end() || it->second.turn != turn || !it->second.job || !it->second.job->is_placeholder()) {
+      return job != nullptr;
+    }
     if (!job) {
       it->second.job.reset();
       return false;
@@ -133,13 +147,35 @@ std::variant<JobHandle, std::string> ChatEngine::start_job(TurnRequest request) 
   return workers_.start_tool_job(*this, std::move(request));
 }
 
+bool ChatEngine::is_current_turn(const ReplyAddress& to) {
+  return locked([&](ChatState& s) {
+    auto it = s.sessions.find({to.connection, to.window});
+    return it == s.sessions.end() || it->second.turn == to.turn;
+  });
+}
+
 void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
   const WindowId w = to.window;
+  if (!std::holds_alternative<FinishedItem>(item) && !is_current_turn(to)) return;
   std::visit(Overloaded{
                  [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
                  [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
                  [&](const NoteItem& n) { send_event(to.connection, NoteEvent{w, n.text}); },
                  [&](const FinishedItem& f) {
+                   // The panel's state changes only for its current turn; an
+                   // earlier turn's end must not end (or stop) a later one.
+                   enum class Owner { gone, current, stale };
+                   bool stopped = false;
+                   const Owner owner = locked([&](ChatState& s) {
+                     auto it = s.sessions.find({to.connection, w});
+                     if (it == s.sessions.end()) return Owner::gone;
+                     if (it->second.turn != to.turn) return Owner::stale;
+                     it->second.job.reset();
+                     if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
+                     stopped = std::exchange(it->second.stopped, false);
+                     return Owner::current;
+                   });
+                   if (owner == Owner::stale) return;
                    if (f.conversation_id) {
                      if (to.provider == Provider::chatgpt) {
                        for (auto& note : workers_.codex_turn_notes(*f.conversation_id)) {
@@ -148,13 +184,6 @@ void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
                      }
                      send_event(to.connection, NoteEvent{w, "§session:" + *f.conversation_id});
                    }
-                   const bool stopped = locked([&](ChatState& s) {
-                     auto it = s.sessions.find({to.connection, w});
-                     if (it == s.sessions.end()) return false;
-                     it->second.job.reset();
-                     if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
-                     return std::exchange(it->second.stopped, false);
-                   });
                    std::string error = stopped ? kStopped : f.error.value_or("");
                    if (!error.empty()) log_line("요청 끝 오류 " + error);
                    send_event(to.connection, DoneEvent{w, error});

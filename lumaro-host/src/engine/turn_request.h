@@ -13,11 +13,15 @@
 
 namespace lumaro {
 
-// Where a job's output goes.
+// Where a job's output goes. `turn` tells this turn from a later one of the
+// same panel (a window that was closed and opened again, or a new question
+// after a stop): the engine drops output of a turn that is no longer the
+// panel's.
 struct ReplyAddress {
   ConnectionId connection = 0;
   WindowId window = 0;
   Provider provider = Provider::claude;
+  uint64_t turn = 0;
 };
 
 struct TurnConnector {

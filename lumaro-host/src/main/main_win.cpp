@@ -45,5 +45,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   auto* env = new WinChatEnv();
   auto* workers = new WinWorkers();
   auto* engine = new ChatEngine(*env, connection_registry(), *workers);
-  return run_resident_host(targets, *engine);
+  const int code = run_resident_host(targets, *engine);
+  // Connection, job and worker threads may still be running. Returning would
+  // run the static destructors (the log writer, the connection registry, the
+  // caches) under their feet; every log line is already on disk, so the
+  // resident host ends here without them.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  return code;
 }

@@ -17,6 +17,9 @@
 namespace lumaro {
 namespace {
 
+// How long the end of the host waits for its connection threads.
+constexpr DWORD kConnectionsEndMs = 3000;
+
 struct ResidentHost {
   HWND window = nullptr;
   std::vector<std::string> targets;
@@ -123,10 +126,11 @@ int run_resident_host(const std::vector<std::string>& targets, ChatEngine& engin
 
   // A 32-bit host on 64-bit Windows only watches and injects: its panels
   // talk to the 64-bit host's pipe.
+  UniqueHandle connections_ended;
   if (!is_wow64_process()) {
     PipeHandlers handlers{[&engine](ConnectionId c, const Request& r) { engine.dispatch(c, r); },
                           [&engine](ConnectionId c) { engine.forget_connection(c); }};
-    start_pipe_server(pipe_name(), std::move(handlers));
+    start_pipe_server(pipe_name(), std::move(handlers), &connections_ended);
     engine.start_account_refresh();
   }
 
@@ -141,6 +145,9 @@ int run_resident_host(const std::vector<std::string>& targets, ChatEngine& engin
   }
 
   if (hotkey) UnregisterHotKey(window, kEmergencyHotkeyId);
+  // The stop event has ended the connections; give their threads a moment to
+  // finish their own last steps (and log lines) before the process ends.
+  if (connections_ended) WaitForSingleObject(connections_ended.get(), kConnectionsEndMs);
   log_line("종료");
   return 0;
 }

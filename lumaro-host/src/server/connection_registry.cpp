@@ -36,7 +36,9 @@ std::vector<std::shared_ptr<LineSink>> ConnectionRegistry::all() {
 size_t ConnectionRegistry::size() { return entries_.lock()->size(); }
 
 ConnectionRegistry& connection_registry() {
-  static ConnectionRegistry registry;
+  // Never destroyed: connection threads may still use it while the process
+  // exits.
+  static ConnectionRegistry& registry = *new ConnectionRegistry();
   return registry;
 }
 

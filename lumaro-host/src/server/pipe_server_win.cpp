@@ -282,7 +282,7 @@ Start start_server(const std::wstring& name, PipeHandlers handlers, HANDLE stop_
 
 }  // namespace
 
-bool start_pipe_server(const std::wstring& pipe_name, PipeHandlers handlers) {
+bool start_pipe_server(const std::wstring& pipe_name, PipeHandlers handlers, UniqueHandle* finished) {
   UniqueHandle fresh(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!fresh) {
     log_line("파이프 서버 이벤트 생성 실패");
@@ -291,7 +291,7 @@ bool start_pipe_server(const std::wstring& pipe_name, PipeHandlers handlers) {
   // The first server's event stays for the life of the process.
   HANDLE expected = nullptr;
   if (g_host_stop.compare_exchange_strong(expected, fresh.get())) (void)fresh.release();
-  switch (start_server(pipe_name, std::move(handlers), g_host_stop.load(), &g_next_connection, nullptr)) {
+  switch (start_server(pipe_name, std::move(handlers), g_host_stop.load(), &g_next_connection, finished)) {
     case Start::started:
       return true;
     case Start::failed:

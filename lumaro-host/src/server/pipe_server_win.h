@@ -32,8 +32,10 @@ struct PipeHandlers {
 
 // Starts the accept thread on `pipe_name` and returns at once. Returns false
 // (after logging) when the stop event cannot be created or the pipe's
-// security cannot be set up.
-bool start_pipe_server(const std::wstring& pipe_name, PipeHandlers handlers);
+// security cannot be set up. `finished`, when given, receives an event
+// signalled once the accept thread and every connection thread have ended
+// (left empty when it cannot be made; the server runs all the same).
+bool start_pipe_server(const std::wstring& pipe_name, PipeHandlers handlers, UniqueHandle* finished = nullptr);
 
 // The process-wide manual-reset stop event; null before start_pipe_server.
 HANDLE host_stop_event();

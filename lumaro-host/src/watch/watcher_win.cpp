@@ -294,7 +294,9 @@ void Watcher::release(Entry& entry) {
 }
 
 Watcher& watcher() {
-  static Watcher instance;
+  // Never destroyed: the window-event callbacks and helper threads may still
+  // reach it while the process exits.
+  static Watcher& instance = *new Watcher();
   return instance;
 }
 
