@@ -2,8 +2,9 @@
 #
 #   lumaro_add_unit_test(NAME SOURCES... LIBS ...)
 #     A GoogleTest program of pure logic: native in the native builds (each
-#     case a CTest test), under Wine in the 64-bit Windows build (one CTest
-#     test per program), compiled only in the 32-bit build.
+#     case a CTest test; in native-x86 as a 32-bit program under qemu-i386),
+#     under Wine in the 64-bit Windows build (one CTest test per program),
+#     compiled only in the 32-bit Windows build.
 #   lumaro_add_win_test(NAME SOURCES... LIBS ...)
 #     A GoogleTest program of Win32 code: Windows builds only, same rules.
 #
@@ -29,6 +30,15 @@ if(WIN32)
   # It must be found before GoogleTest's own folder by every user of gtest.
   include_directories(BEFORE ${CMAKE_CURRENT_LIST_DIR}/gtest-mingw)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(lumaro_gtest_main INTERFACE)
+  target_link_libraries(lumaro_gtest_main INTERFACE gtest gtest_main)
+elseif(CMAKE_CROSSCOMPILING)
+  # 32-bit Linux (native-x86): Debian's GoogleTest libraries are 64-bit only,
+  # so its sources are built here too, with threads.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
   add_library(lumaro_gtest_main INTERFACE)
   target_link_libraries(lumaro_gtest_main INTERFACE gtest gtest_main)
 else()

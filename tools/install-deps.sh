@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that
 # are missing. Never installs wine32: this kernel cannot run 32-bit programs.
+# The 32-bit Linux tests run through qemu-user's qemu-i386 named on the command
+# line; its recommended qemu-user-binfmt (a kernel handler) is left out.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
+  g++-multilib qemu-user  # the native-x86 preset: -m32 -static, run by qemu-i386
   clang-16  # the thread-safety analysis follows locks returned from calls only since 16
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 xvfb xauth

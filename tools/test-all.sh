@@ -3,6 +3,7 @@
 #   native       pure logic, GoogleTest
 #   native-clang the same built by clang with its thread-safety analysis
 #   native-asan  the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   native-x86   the same as static 32-bit programs, run through qemu-i386
 #   fuzz         libFuzzer harnesses, each for LUMARO_FUZZ_SECONDS (default 30)
 #   bench        benchmarks, built only (run them by hand, see README)
 #   win64        mingw-w64 x86_64, tests under Wine on a virtual display, two
@@ -55,6 +56,7 @@ run_ctest() {  # preset [extra ctest args]
 build native && run_ctest native
 build native-clang && run_ctest native-clang
 build native-asan && ASAN_OPTIONS=detect_leaks=1 run_ctest native-asan
+build native-x86 && run_ctest native-x86
 
 if build fuzz; then
   seconds=${LUMARO_FUZZ_SECONDS:-30}

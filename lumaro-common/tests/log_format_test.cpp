@@ -35,6 +35,11 @@ TEST(LogFormat, RotationCountsOnlyTheMessageAndOneByte) {
   EXPECT_TRUE(log_needs_rotation(1048000, 600));   // 1,048,601 > 1 MiB
   EXPECT_FALSE(log_needs_rotation(1047975, 600));  // exactly 1,048,576
   EXPECT_FALSE(log_needs_rotation(0, 0));
+  // Sizes past the 2 GiB and 4 GiB edges, where a 32-bit sum would wrap.
+  EXPECT_TRUE(log_needs_rotation(0x7FFFFFFFull, 0));
+  EXPECT_TRUE(log_needs_rotation(0xFFFFFFFFull, 0));
+  EXPECT_TRUE(log_needs_rotation(0, 0xFFFFFFFFull));
+  EXPECT_TRUE(log_needs_rotation(0x100000000ull, 0));
 }
 
 TEST(LogFormat, PruneKeepsTheFortyNewestLumaroEntries) {

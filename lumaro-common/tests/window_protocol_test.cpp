@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/hex.h"
 
@@ -45,6 +46,36 @@ TEST(WindowProtocol, WindowIdsAreZeroExtendedAndHandlesSignExtended) {
   }
   // An id from a newer peer with high bits set still names the same window.
   EXPECT_EQ(handle_value_from_window_id(0x1234567800001A2Bull), 0x1A2B);
+}
+
+// The native-x86 preset runs these tests as a 32-bit program: a handle is
+// then a 32-bit value with any bit 31, and the id's way back through this
+// width's intptr_t (as window_handle() takes it) must give the same handle.
+TEST(WindowProtocol, HandlesOfThisBuildsWidthSurviveTheRoundTrip) {
+  std::vector<uintptr_t> handles = {0x10, 0x1A2B, 0x7FFFFFFF};
+  if constexpr (sizeof(uintptr_t) == 4) {
+    handles.push_back(static_cast<uintptr_t>(0x80001234u));
+    handles.push_back(static_cast<uintptr_t>(0xFFFFFFFEu));
+  } else {
+    handles.push_back(static_cast<uintptr_t>(0xFFFFFFFF80001234ull));
+    handles.push_back(static_cast<uintptr_t>(0xFFFFFFFFFFFFFFFEull));
+  }
+  for (const uintptr_t handle : handles) {
+    const WindowId id = window_id_from_handle_value(handle);
+    EXPECT_LE(id, 0xFFFFFFFFu) << std::hex << handle;
+    EXPECT_EQ(static_cast<uintptr_t>(static_cast<intptr_t>(handle_value_from_window_id(id))), handle)
+        << std::hex << handle;
+  }
+}
+
+TEST(WindowProtocol, HelloBitsAreThisBuildsPointerWidth) {
+#if defined(__x86_64__) || defined(_WIN64) || defined(__aarch64__)
+  EXPECT_EQ(kProcessBits, 64u);
+#elif defined(__i386__) || defined(_M_IX86)
+  EXPECT_EQ(kProcessBits, 32u);
+#else
+  GTEST_SKIP() << "unknown architecture";
+#endif
 }
 
 TEST(HexText, LowerCaseWithPrefix) {

@@ -30,6 +30,10 @@ inline constexpr uint32_t kAttachedAnswer = 0x5A1D0A11;
 inline constexpr wchar_t kHookLibraryName[] = L"lumaro-hook.dll";
 inline constexpr char kHookExportName[] = "lumaro_getmsg_proc";
 
+// What a client of this build says in hello's "bits": the width of its
+// pointers, 64 or 32. The host tells the two apart by it only in its log.
+inline constexpr uint32_t kProcessBits = static_cast<uint32_t>(sizeof(void*) * 8);
+
 // Window handles carry 32 significant bits in both bitnesses. On the wire a
 // window id is that 32-bit value, zero-extended, so a 32-bit and a 64-bit
 // peer name the same window alike.

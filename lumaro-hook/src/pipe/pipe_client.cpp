@@ -91,7 +91,7 @@ void route(Event event) {
 void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
   const std::wstring name = pipe_name();
   const std::string name_utf8 = to_utf8(name);
-  const HelloRequest hello{GetCurrentProcessId(), static_cast<uint32_t>(sizeof(void*) * 8), own_executable_path()};
+  const HelloRequest hello{GetCurrentProcessId(), kProcessBits, own_executable_path()};
   bool previous_failed = false;
 
   while (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0) {
