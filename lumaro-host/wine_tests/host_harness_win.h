@@ -36,9 +36,17 @@ inline HostProcess start_host(const std::wstring& local_app_data, const std::wst
                               EnvChanges changes = {}) {
   changes.insert(changes.begin(), {{L"LOCALAPPDATA", local_app_data}, {L"LUMARO_MOCK", L"1"}});
   std::wstring block = environment_block(changes);
-  HostProcess host = start_process(host_exe(), args, &block);
-  if (!host.process) ADD_FAILURE() << "cannot start " << to_utf8(host_exe()) << ": " << GetLastError();
-  return host;
+  // Under load Wine now and then refuses a process start; that is not what
+  // these tests are about, so a start is tried a few times before failing.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    HostProcess host = start_process(host_exe(), args, &block);
+    if (host.process) return host;
+    error = GetLastError();
+    Sleep(500);
+  }
+  ADD_FAILURE() << "cannot start " << to_utf8(host_exe()) << ": error " << error;
+  return HostProcess{};
 }
 
 inline std::string host_log(const std::wstring& local_app_data, DWORD pid) {
