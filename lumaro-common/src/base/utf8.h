@@ -21,6 +21,10 @@ size_t decode_utf8(std::string_view bytes, size_t i, char32_t& c) noexcept;
 // Appends the UTF-8 encoding of the code point `c` (a valid scalar value).
 void append_utf8(std::string& out, char32_t c);
 
+// Number of code points in `text` (valid UTF-8): its bytes that do not
+// continue a sequence.
+size_t count_code_points(std::string_view text) noexcept;
+
 // Unicode White_Space property.
 bool is_unicode_space(char32_t c) noexcept;
 

@@ -1,9 +1,11 @@
 #include "cli/stream_parser.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "base/utf8.h"
 #include "cli/tool_render.h"
+#include "ipc/answer_notes.h"
 
 namespace lumaro {
 namespace {
@@ -145,12 +147,13 @@ void StreamParser::map_claude(const json& e, std::vector<StreamItem>& out) {
       const std::string* id = string_at(*ev, "/message/id");
       message_id_ = id ? *id : std::string();
       new_block_ = true;
+      message_chars_ = 0;
+      block_starts_.clear();
     } else if (type_is(ev_type, "content_block_delta")) {
-      const std::string* delta = string_at(*ev, "/delta/text");
-      if (!delta || delta->empty()) return;
-      if (streamed_ids_.size() < kMaxStreamedMessageIds) streamed_ids_.insert(message_id_);
-      text(strip_bold(*delta), new_block_, out);
-      new_block_ = false;
+      claude_delta(*ev, out);
+    } else if (type_is(ev_type, "message_stop")) {
+      // The tool's own mark sits beside the event, not inside it.
+      claude_message_stop(e, out);
     }
   } else if (*type == "assistant") {
     const json* content = at(e, "/message/content");
@@ -191,6 +194,50 @@ void StreamParser::map_claude(const json& e, std::vector<StreamItem>& out) {
       success();
     }
   }
+}
+
+void StreamParser::claude_delta(const json& ev, std::vector<StreamItem>& out) {
+  const std::string* delta = string_at(ev, "/delta/text");
+  if (!delta || delta->empty()) return;
+  if (streamed_ids_.size() < kMaxStreamedMessageIds) streamed_ids_.insert(message_id_);
+  const json* index = member(ev, "index");
+  const int64_t block = index && index->is_number_integer() ? index->get<int64_t>() : 0;
+  const bool known = std::any_of(block_starts_.begin(), block_starts_.end(),
+                                 [&](const auto& start) { return start.first == block; });
+  if (!known && block_starts_.size() < kMaxTrackedBlocks) block_starts_.emplace_back(block, message_chars_);
+  std::string piece = strip_bold(*delta);
+  message_chars_ += count_code_points(piece);
+  text(std::move(piece), new_block_, out);
+  new_block_ = false;
+}
+
+// A message whose stream broke is marked "abandoned_blocks" at its end, from
+// some block on; the tool then asks again and sends the answer anew. The text
+// of those blocks was already streamed, so the panel is told to take it back.
+void StreamParser::claude_message_stop(const json& e, std::vector<StreamItem>& out) {
+  const json* abandoned = member(e, "abandoned_blocks");
+  if (!abandoned || !abandoned->is_object()) return;
+  const std::string* id = string_member(*abandoned, "api_message_id");
+  if (id && *id != message_id_) return;
+  const json* from = member(*abandoned, "from_block_index");
+  const int64_t first = from && from->is_number_integer() ? from->get<int64_t>() : 0;
+  size_t kept = message_chars_;
+  for (auto it = block_starts_.begin(); it != block_starts_.end();) {
+    if (it->first >= first) {
+      kept = std::min(kept, it->second);
+      it = block_starts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const size_t dropped = message_chars_ - kept;
+  message_chars_ = kept;
+  // With nothing of the message left, a full copy of it later is new text.
+  if (kept == 0) streamed_ids_.erase(message_id_);
+  new_block_ = true;
+  if (dropped == 0) return;
+  out.push_back(NoteItem{retract_note(dropped)});
+  out.push_back(NoteItem{std::string(kRetractedNotice)});
 }
 
 void StreamParser::map_codex(const json& e, std::vector<StreamItem>& out) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_kind.h"
@@ -29,6 +30,10 @@ namespace lumaro {
 // of streamed messages suppress that repeat. The set stops growing here, so a
 // tool cannot make it grow without end (later ids are shown twice instead).
 inline constexpr size_t kMaxStreamedMessageIds = 4096;
+// Where each content block of the current Claude Code message began, so an
+// abandoned tail can be taken back; blocks past this many are not tracked
+// (their text then stays in the answer, as if never abandoned).
+inline constexpr size_t kMaxTrackedBlocks = 256;
 // Plain-text output is kept as a fallback answer until it reaches this many
 // bytes (the line that crosses the mark is still kept whole).
 inline constexpr size_t kOtherOutputLimit = 65536;
@@ -66,6 +71,8 @@ class StreamParser {
  private:
   using json = nlohmann::json;
   void map_claude(const json& event, std::vector<StreamItem>& out);
+  void claude_delta(const json& event, std::vector<StreamItem>& out);
+  void claude_message_stop(const json& event, std::vector<StreamItem>& out);
   void map_codex(const json& event, std::vector<StreamItem>& out);
   void map_gemini(const json& event, std::vector<StreamItem>& out);
   void map_agy(const json& event, std::vector<StreamItem>& out);
@@ -91,6 +98,10 @@ class StreamParser {
   // Opens a block for text streamed without a "message_start" before it.
   bool new_block_ = true;
   std::unordered_set<std::string> streamed_ids_;
+  // Characters streamed in the current message, and at which count each of
+  // its blocks (by index) began.
+  size_t message_chars_ = 0;
+  std::vector<std::pair<int64_t, size_t>> block_starts_;
   // Gemini CLI.
   bool first_text_ = true;
 };
