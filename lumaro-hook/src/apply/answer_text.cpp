@@ -1,0 +1,42 @@
+#include "apply/answer_text.h"
+
+#include "base/utf8.h"
+
+namespace lumaro::hook {
+
+std::string extract_code_block(std::string_view answer) {
+  const std::string trimmed(trim_unicode_space(answer));
+  constexpr std::string_view kFence = "```";
+  const size_t open = answer.find(kFence);
+  if (open == std::string_view::npos) return trimmed;
+  // The rest of the opening line names the block's language.
+  const size_t line_end = answer.find('\n', open + kFence.size());
+  if (line_end == std::string_view::npos) return trimmed;
+  const size_t start = line_end + 1;
+  const size_t close = answer.find(kFence, start);
+  if (close == std::string_view::npos) return trimmed;
+  std::string_view block = answer.substr(start, close - start);
+  while (!block.empty() && (block.back() == '\r' || block.back() == '\n')) block.remove_suffix(1);
+  return std::string(block);
+}
+
+std::string with_crlf_breaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // its LF writes the pair
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string_view cut_utf8(std::string_view text, size_t max_bytes) noexcept {
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace lumaro::hook

@@ -1,0 +1,28 @@
+// What of an answer goes into a plain-text document, and in which form.
+// Pure functions; any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lumaro::hook {
+
+// Context read from a document is cut to this many UTF-8 bytes.
+inline constexpr size_t kContextBytes = 32768;
+
+// The first fenced block of `answer` (between two "```" marks, after the
+// opening mark's line), with trailing CR and LF removed; without a complete
+// block, the whole answer trimmed of Unicode white space. Answers usually
+// wrap the text to paste in such a block between explanations.
+std::string extract_code_block(std::string_view answer);
+
+// `text` with every line break as CR LF, the form edit controls expect
+// (CR LF pairs count once; a lone CR stays as it is).
+std::string with_crlf_breaks(std::string_view text);
+
+// `text` (valid UTF-8) cut at the last character boundary at or before
+// `max_bytes`.
+std::string_view cut_utf8(std::string_view text, size_t max_bytes) noexcept;
+
+}  // namespace lumaro::hook

@@ -1,0 +1,45 @@
+// Reading the user's text out of, and writing an answer into, the edit
+// control of an application the host cannot reach into (Notepad and the
+// like). Everything goes through the control's own messages, so an applied
+// answer is one ordinary edit that the application's undo takes back.
+//
+// Called on the panel's GUI thread, which is the target window's thread:
+// the messages to its own controls are plain calls, never a wait on another
+// process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumaro::hook {
+
+enum class ContextSource : uint8_t { selection = 0, whole_document = 1, none = 2 };
+
+// What was read with a question, kept with its answer to apply it later.
+struct EditContext {
+  std::string text;  // UTF-8, at most kContextBytes
+  HWND edit = nullptr;
+  DWORD selection_start = 0;  // UTF-16 positions, start <= end
+  DWORD selection_end = 0;
+  ContextSource source = ContextSource::none;
+};
+
+// The largest visible edit or rich edit inside `target` (any depth), or null.
+HWND find_edit(HWND target) noexcept;
+
+// The selection of the target's edit control, or its whole text when nothing
+// is selected; source none when it has no edit control.
+EditContext read_context(HWND target);
+
+enum class ApplyOutcome : uint8_t { applied, no_edit };
+
+// Writes the answer's text to paste (its first fenced block, else the whole
+// answer trimmed) over the range the question was asked about: the whole
+// text or the selection as it was then. A context without source is looked
+// up again now. Logs "문서에 적용 {}자" when done.
+ApplyOutcome apply_answer(HWND target, const EditContext& asked, std::string_view answer);
+
+}  // namespace lumaro::hook

@@ -1,0 +1,111 @@
+// Reading context from, and applying answers to, real edit controls: a
+// window of this program holds a small edit, a large rich edit and an even
+// larger hidden edit, as applications mix them.
+#include <windows.h>
+#include <richedit.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apply/answer_text.h"
+#include "apply/edit_context_win.h"
+#include "base/text_win.h"
+
+namespace lumaro::hook {
+namespace {
+
+std::wstring text_of(HWND edit) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// A frame with controls; destroyed with the test.
+class EditFrame {
+ public:
+  EditFrame() {
+    frame_ = CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                             nullptr, nullptr, nullptr);
+  }
+  ~EditFrame() { DestroyWindow(frame_); }
+  HWND frame() const { return frame_; }
+  HWND add(const wchar_t* cls, int width, int height, bool visible = true) {
+    const DWORD style = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | (visible ? WS_VISIBLE : 0);
+    return CreateWindowExW(0, cls, L"", style, 0, 0, width, height, frame_, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  HWND frame_ = nullptr;
+};
+
+TEST(EditApply, LargestVisibleEditWinsAndRichEditSelectionIsCut) {
+  ASSERT_TRUE(LoadLibraryW(L"msftedit.dll"));
+  EditFrame f;
+  const HWND small = f.add(L"Edit", 100, 40);
+  const HWND rich = f.add(MSFTEDIT_CLASS, 600, 400);
+  f.add(L"EDIT", 790, 590, /*visible=*/false);
+  ASSERT_TRUE(small && rich);
+  EXPECT_EQ(find_edit(f.frame()), rich);
+
+  // A selection of 40000 characters sends only the first 32768 of them.
+  std::wstring long_text(40010, L'가');
+  SetWindowTextW(rich, long_text.c_str());
+  SendMessageW(rich, EM_SETSEL, 40005, 5);
+  const EditContext c = read_context(f.frame());
+  EXPECT_EQ(c.source, ContextSource::selection);
+  EXPECT_EQ(c.edit, rich);
+  EXPECT_EQ(c.selection_start, 5u);
+  EXPECT_EQ(c.selection_end, 40005u);
+  // Three bytes each: the byte limit cuts first, on a character boundary.
+  EXPECT_EQ(c.text.size(), kContextBytes / 3 * 3);
+  EXPECT_EQ(to_wide(c.text), std::wstring(kContextBytes / 3, L'가'));
+}
+
+TEST(EditApply, PlainEditWholeTextAndSelectionApplyAsOneUndoableEdit) {
+  EditFrame f;
+  const HWND edit = f.add(L"Edit", 600, 400);
+  const std::wstring original = L"첫 줄\r\n둘째 줄\r\n셋째 줄";
+  SetWindowTextW(edit, original.c_str());
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+
+  // Nothing selected: the whole document goes, and is replaced whole.
+  SendMessageW(edit, EM_SETSEL, 3, 3);
+  EditContext whole = read_context(f.frame());
+  EXPECT_EQ(whole.source, ContextSource::whole_document);
+  EXPECT_EQ(whole.text, "첫 줄\r\n둘째 줄\r\n셋째 줄");
+  EXPECT_EQ(apply_answer(f.frame(), whole, "바꾼 글입니다.\n```\n새 첫 줄\n새 둘째 줄\n```\n"), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(edit), L"새 첫 줄\r\n새 둘째 줄");
+  SendMessageW(edit, EM_UNDO, 0, 0);
+  EXPECT_EQ(text_of(edit), original);
+
+  // A selection: only it goes, and only it is replaced, at the positions it
+  // had when the question was asked even if the caret moved since.
+  SendMessageW(edit, EM_SETSEL, 9, 5);  // "둘째 줄", selected backwards
+  const EditContext part = read_context(f.frame());
+  EXPECT_EQ(part.source, ContextSource::selection);
+  EXPECT_EQ(part.text, "둘째 줄");
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  EXPECT_EQ(apply_answer(f.frame(), part, "  두 번째 줄  "), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(edit), L"첫 줄\r\n두 번째 줄\r\n셋째 줄");
+}
+
+TEST(EditApply, MissingOrVanishedEditIsReported) {
+  EditFrame f;
+  const EditContext none = read_context(f.frame());
+  EXPECT_EQ(none.source, ContextSource::none);
+  EXPECT_TRUE(none.text.empty());
+  EXPECT_EQ(apply_answer(f.frame(), none, "답"), ApplyOutcome::no_edit);
+
+  const HWND edit = f.add(L"Edit", 300, 200);
+  SetWindowTextW(edit, L"글");
+  // Asked without an edit control, applied once one exists: looked up anew.
+  EXPECT_EQ(apply_answer(f.frame(), none, "새 글"), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(edit), L"새 글");
+
+  const EditContext asked = read_context(f.frame());
+  DestroyWindow(edit);
+  EXPECT_EQ(apply_answer(f.frame(), asked, "답"), ApplyOutcome::no_edit);
+}
+
+}  // namespace
+}  // namespace lumaro::hook
