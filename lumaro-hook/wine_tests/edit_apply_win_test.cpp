@@ -10,6 +10,7 @@
 #include "apply/answer_text.h"
 #include "apply/edit_context_win.h"
 #include "base/text_win.h"
+#include "ipc/window_handle_win.h"
 
 namespace lumaro::hook {
 namespace {
@@ -53,7 +54,7 @@ TEST(EditApply, LargestVisibleEditWinsAndRichEditSelectionIsCut) {
   SendMessageW(rich, EM_SETSEL, 40005, 5);
   const EditContext c = read_context(f.frame());
   EXPECT_EQ(c.source, ContextSource::selection);
-  EXPECT_EQ(c.edit, rich);
+  EXPECT_EQ(c.edit, window_id(rich));
   EXPECT_EQ(c.selection_start, 5u);
   EXPECT_EQ(c.selection_end, 40005u);
   // Three bytes each: the byte limit cuts first, on a character boundary.

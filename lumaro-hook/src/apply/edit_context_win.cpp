@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/text_win.h"
 #include "base/utf8.h"
+#include "ipc/window_handle_win.h"
 #include "log/log.h"
 
 namespace lumaro::hook {
@@ -98,7 +99,7 @@ EditContext read_context(HWND target) {
     context.source = ContextSource::selection;
   }
   context.text = std::string(cut_utf8(to_utf8(wide), kContextBytes));
-  context.edit = edit;
+  context.edit = window_id(edit);
   context.selection_start = lo;
   context.selection_end = hi;
   return context;
@@ -111,14 +112,15 @@ ApplyOutcome apply_answer(HWND target, const EditContext& asked, std::string_vie
     if (context.source == ContextSource::none) return ApplyOutcome::no_edit;
   }
   const std::string text = extract_code_block(answer);
-  if (!IsWindow(context.edit)) return ApplyOutcome::no_edit;
+  const HWND edit = window_handle(context.edit);
+  if (!IsWindow(edit)) return ApplyOutcome::no_edit;
   const std::wstring wide = to_wide(with_crlf_breaks(text));
   if (context.source == ContextSource::whole_document) {
-    SendMessageW(context.edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
   } else {
-    SendMessageW(context.edit, EM_SETSEL, context.selection_start, context.selection_end);
+    SendMessageW(edit, EM_SETSEL, context.selection_start, context.selection_end);
   }
-  SendMessageW(context.edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
   log_line("문서에 적용 " + std::to_string(count_code_points(answer)) + "자");
   return ApplyOutcome::applied;
 }

@@ -10,22 +10,11 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "apply/edit_context.h"
+
 namespace lumaro::hook {
-
-enum class ContextSource : uint8_t { selection = 0, whole_document = 1, none = 2 };
-
-// What was read with a question, kept with its answer to apply it later.
-struct EditContext {
-  std::string text;  // UTF-8, at most kContextBytes
-  HWND edit = nullptr;
-  DWORD selection_start = 0;  // UTF-16 positions, start <= end
-  DWORD selection_end = 0;
-  ContextSource source = ContextSource::none;
-};
 
 // The largest visible edit or rich edit inside `target` (any depth), or null.
 HWND find_edit(HWND target) noexcept;
