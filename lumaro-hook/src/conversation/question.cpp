@@ -14,7 +14,12 @@ std::optional<Question> prepare_question(std::string_view input, size_t preset_i
   }
   if (preset) {
     q.preset_id = std::string(preset->id);
-    q.echo = q.text == preset->label ? q.text : "[" + std::string(preset->label) + "] " + q.text;
+    if (q.text == preset->label) {
+      q.echo = q.text;
+    } else {
+      q.echo.reserve(preset->label.size() + q.text.size() + 3);
+      q.echo.append("[").append(preset->label).append("] ").append(q.text);
+    }
   } else {
     q.echo = q.text;
   }
