@@ -1,28 +1,60 @@
 #!/usr/bin/env bash
-# Builds the 64-bit host and runs it under Wine on a virtual display, with the
-# mock provider (no AI tool needed) and Wine's Notepad as a target
-# application. Then it opens lumaro-console, a panel in a terminal: type a
-# question and watch the answer stream. An empty line quits the console;
-# the host is then stopped with "lumaro-host.exe --quit".
+# Shows the product: builds the 64-bit host and panel DLL, then runs Wine's
+# Notepad with the resident host (mock provider, so no AI tool is needed) in a
+# Wine desktop window, and opens the panel in Notepad's window.
+#   - With DISPLAY set, the desktop window appears on that display; click the
+#     round icon in Notepad's caption to close and open the panel.
+#   - Without a display, everything runs on a virtual display and a
+#     screenshot of the panel is written to build/run-screenshot.png.
+# Then lumaro-console, a panel in this terminal, talks to the same host:
+# type a question and watch the answer stream. An empty line ends it and
+# stops the host ("lumaro-host.exe --quit").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 ./tools/install-deps.sh
 cmake --preset win64 >/dev/null
-cmake --build build/win64 -j2 --target lumaro-host lumaro-console
+cmake --build build/win64 -j2 --target lumaro-host lumaro-hook lumaro-console
 
+screenshot=""
+if [ -n "${DISPLAY:-}" ]; then
+  export LUMARO_KEEP_DISPLAY=1
+else
+  screenshot=$root/build/run-screenshot.png
+fi
 source tools/wine-env.sh
 wine_env_start "$root/build/wineprefix-run"
-trap 'wine "$root/dist/x64/lumaro-host.exe" --quit >/dev/null 2>&1 || true; wine_env_stop' EXIT
+host=$root/dist/x64/lumaro-host.exe
+# Wine draws window captions (and so the panel's icon) inside its own desktop
+# window. Notepad, the host and the host's commands share it: the commands
+# find the resident host's window only on the same desktop.
+desktop=/desktop=Lumaro,1280x900
+in_desktop() { wine explorer "$desktop" "$@"; }
+trap 'in_desktop "$host" --quit >/dev/null 2>&1 || true; wine_env_stop' EXIT
 
 export LUMARO_MOCK=1
-wine "$root/dist/x64/lumaro-host.exe" &
-wine notepad.exe >/dev/null 2>&1 &
+logdir=$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Local/Lumaro/log
+in_desktop notepad.exe >/dev/null 2>&1 &
+sleep 1
+in_desktop "$host" >/dev/null 2>&1 &
+# The panel DLL greets the host once it is in Notepad.
+for _ in $(seq 1 120); do
+  grep -qs "hook 인사" "$logdir"/*.log && break
+  sleep 0.5
+done
+in_desktop "$host" --toggle >/dev/null 2>&1 || true  # open the panel in every target
 sleep 2
-logdir=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')\\Lumaro\\log" 2>/dev/null || true)
+if [ -n "$screenshot" ]; then
+  if import -window root "$screenshot" 2>/dev/null; then
+    echo "Screenshot of Notepad with the panel: $screenshot"
+  else
+    echo "No screenshot: ImageMagick's import failed on display $DISPLAY"
+  fi
+fi
+
 cat <<TXT
 The resident host runs under Wine (mock provider on, DISPLAY=$DISPLAY).
-Its log: ${logdir:-<LOCALAPPDATA>\\Lumaro\\log}/lumaro-<pid>.log
+Its log: $logdir/lumaro-<pid>.log
 Type a question and press Enter; "/stop" stops an answer; lines starting with
 "{" are sent as raw requests, e.g. {"t":"select","provider":"gemini","model":""}
 An empty line ends the console and stops the host (lumaro-host.exe --quit).
