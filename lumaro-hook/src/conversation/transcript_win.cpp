@@ -1,0 +1,132 @@
+#include "conversation/transcript_win.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/text_win.h"
+
+namespace lumaro::hook {
+namespace {
+
+struct StyleLook {
+  COLORREF text;
+  COLORREF background;
+  bool bold;
+  bool italic;
+  bool link;
+  LONG twips;
+  WORD alignment;
+};
+
+constexpr StyleLook kLooks[] = {
+    {RGB(0xFF, 0xFF, 0xFF), RGB(0x2F, 0x5B, 0xD3), false, false, false, 195, PFA_RIGHT},  // question
+    {RGB(0x1D, 0x20, 0x33), RGB(0xFF, 0xFF, 0xFF), false, false, false, 195, PFA_LEFT},   // answer
+    {RGB(0x1F, 0x6B, 0x3C), RGB(0xEA, 0xF4, 0xEE), false, false, false, 180, PFA_LEFT},   // tool
+    {RGB(0x8A, 0x90, 0xA3), RGB(0xF7, 0xF8, 0xFC), false, true, false, 180, PFA_LEFT},    // note
+    {RGB(0xC0, 0x39, 0x2B), RGB(0xF7, 0xF8, 0xFC), false, false, false, 195, PFA_LEFT},   // error
+    {RGB(0x2F, 0x5B, 0xD3), RGB(0xF7, 0xF8, 0xFC), true, false, true, 195, PFA_LEFT},     // link
+};
+
+LONG text_length(HWND edit) {
+  GETTEXTLENGTHEX query{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  return static_cast<LONG>(SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0));
+}
+
+LONG caret_to_end(HWND edit) {
+  CHARRANGE end{-1, -1};
+  SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  CHARRANGE got{};
+  SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&got));
+  return got.cpMax;
+}
+
+void set_paragraph(HWND edit, Style style) {
+  RECT client{};
+  GetClientRect(edit, &client);
+  const LONG width = std::max<LONG>(client.right - client.left, 100);
+  PARAFORMAT2 pf{};
+  pf.cbSize = sizeof(pf);
+  pf.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_SPACEBEFORE;
+  pf.wAlignment = kLooks[static_cast<int>(style)].alignment;
+  switch (style) {
+    case Style::question:
+      pf.dxStartIndent = (width / 4) * 15;
+      pf.dxRightIndent = 60;
+      pf.dySpaceBefore = 160;
+      break;
+    case Style::answer:
+      pf.dxStartIndent = 60;
+      pf.dxRightIndent = (width / 10) * 15;
+      pf.dySpaceBefore = 120;
+      break;
+    default:
+      pf.dxStartIndent = 60;
+      pf.dxRightIndent = 120;
+      pf.dySpaceBefore = 80;
+      break;
+  }
+  SendMessageW(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+}
+
+void set_character(HWND edit, Style style) {
+  const StyleLook& look = kLooks[static_cast<int>(style)];
+  CHARFORMAT2W cf{};
+  cf.cbSize = sizeof(cf);
+  cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_LINK | CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BACKCOLOR;
+  cf.dwEffects = (look.bold ? CFE_BOLD : 0) | (look.italic ? CFE_ITALIC : 0) | (look.link ? CFE_LINK : 0);
+  cf.yHeight = look.twips;
+  cf.crTextColor = look.text;
+  cf.crBackColor = look.background;
+  lstrcpynW(cf.szFaceName, L"Malgun Gothic", LF_FACESIZE);
+  SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+}
+
+void replace_selection(HWND edit, const std::wstring& text) {
+  SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// CR LF and LF both become CR, the rich edit's paragraph break.
+std::wstring as_paragraphs(std::string_view utf8) {
+  std::wstring wide = to_wide(utf8);
+  std::wstring out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] == L'\r' && i + 1 < wide.size() && wide[i + 1] == L'\n') continue;
+    out += wide[i] == L'\n' ? L'\r' : wide[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+AppendResult append_styled(HWND transcript, std::string_view text, Style style, bool new_block) {
+  AppendResult result;
+  if (!transcript || !IsWindow(transcript)) return result;
+  LONG end = caret_to_end(transcript);
+  const LONG length = text_length(transcript);
+  if (static_cast<size_t>(length) >= kTranscriptLimit) {
+    const LONG half = length / 2;
+    CHARRANGE front{0, half};
+    SendMessageW(transcript, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&front));
+    replace_selection(transcript, L"");
+    result.trimmed = static_cast<size_t>(half);
+    end = caret_to_end(transcript);
+  }
+  if (new_block) {
+    if (end > 0) {
+      replace_selection(transcript, L"\r");
+      end = caret_to_end(transcript);
+    }
+    set_paragraph(transcript, style);
+  }
+  set_character(transcript, style);
+  result.start = static_cast<size_t>(end);
+  replace_selection(transcript, as_paragraphs(text));
+  result.end = static_cast<size_t>(caret_to_end(transcript));
+  SendMessageW(transcript, WM_VSCROLL, SB_BOTTOM, 0);
+  return result;
+}
+
+}  // namespace lumaro::hook

@@ -1,0 +1,98 @@
+// The transcript's styles and its bound, on a real rich edit control.
+#include <windows.h>
+#include <richedit.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conversation/transcript_win.h"
+
+namespace lumaro::hook {
+namespace {
+
+class RichEdit {
+ public:
+  RichEdit() {
+    LoadLibraryW(L"msftedit.dll");
+    edit_ = CreateWindowExW(0, MSFTEDIT_CLASS, L"", WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0, 400,
+                            600, nullptr, nullptr, nullptr, nullptr);
+    SendMessageW(edit_, EM_SETUNDOLIMIT, 0, 0);
+  }
+  ~RichEdit() { DestroyWindow(edit_); }
+  HWND get() const { return edit_; }
+
+  std::wstring range(size_t start, size_t end) const {
+    std::wstring text(end - start + 1, L'\0');
+    TEXTRANGEW r{{static_cast<LONG>(start), static_cast<LONG>(end)}, text.data()};
+    text.resize(static_cast<size_t>(SendMessageW(edit_, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&r))));
+    return text;
+  }
+  CHARFORMAT2W format_at(size_t position) const {
+    CHARRANGE r{static_cast<LONG>(position), static_cast<LONG>(position + 1)};
+    SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    CHARFORMAT2W cf{};
+    cf.cbSize = sizeof(cf);
+    SendMessageW(edit_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    return cf;
+  }
+  PARAFORMAT2 paragraph_at(size_t position) const {
+    CHARRANGE r{static_cast<LONG>(position), static_cast<LONG>(position)};
+    SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof(pf);
+    SendMessageW(edit_, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    return pf;
+  }
+
+ private:
+  HWND edit_ = nullptr;
+};
+
+TEST(Transcript, StylesAndBlocks) {
+  RichEdit t;
+  const AppendResult q = append_styled(t.get(), " 질문 ", Style::question, true);
+  EXPECT_EQ(q.start, 0u);
+  EXPECT_EQ(t.range(q.start, q.end), L" 질문 ");
+  const AppendResult a1 = append_styled(t.get(), "첫째\r\n줄", Style::answer, true);
+  const AppendResult a2 = append_styled(t.get(), " 이어짐", Style::answer, false);
+  EXPECT_EQ(a1.start, q.end + 1);  // one paragraph break between blocks
+  EXPECT_EQ(t.range(a1.start, a2.end), L"첫째\r줄 이어짐");
+  const AppendResult link = append_styled(t.get(), "문서에 적용", Style::link, true);
+  EXPECT_EQ(t.range(link.start, link.end), L"문서에 적용");
+
+  const CHARFORMAT2W cq = t.format_at(q.start + 1);
+  EXPECT_EQ(cq.crTextColor, RGB(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(cq.yHeight, 195);
+  EXPECT_EQ(std::wstring(cq.szFaceName), L"Malgun Gothic");
+  EXPECT_EQ(t.paragraph_at(q.start).wAlignment, PFA_RIGHT);
+  EXPECT_EQ(t.paragraph_at(q.start).dySpaceBefore, 160);
+
+  const CHARFORMAT2W ca = t.format_at(a2.start + 1);
+  EXPECT_EQ(ca.crTextColor, RGB(0x1D, 0x20, 0x33));
+  EXPECT_FALSE(ca.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_LINK));
+  EXPECT_EQ(t.paragraph_at(a1.start).wAlignment, PFA_LEFT);
+  EXPECT_EQ(t.paragraph_at(a1.start).dxStartIndent, 60);
+
+  const CHARFORMAT2W cl = t.format_at(link.start + 1);
+  EXPECT_EQ(cl.crTextColor, RGB(0x2F, 0x5B, 0xD3));
+  EXPECT_TRUE(cl.dwEffects & CFE_BOLD);
+  EXPECT_TRUE(cl.dwEffects & CFE_LINK);
+
+  EXPECT_EQ(append_styled(nullptr, "x", Style::note, true).end, 0u);
+}
+
+TEST(Transcript, OlderHalfIsDroppedAtTheLimit) {
+  RichEdit t;
+  // Lines as answers have them (one huge line is slow to lay out in Wine).
+  std::string long_text;
+  while (long_text.size() + 64 < kTranscriptLimit) long_text += std::string(63, 'a') + "\n";
+  long_text += std::string(kTranscriptLimit - long_text.size(), 'b');
+  append_styled(t.get(), long_text, Style::answer, true);
+  const AppendResult r = append_styled(t.get(), "끝", Style::note, true);
+  EXPECT_EQ(r.trimmed, kTranscriptLimit / 2);
+  EXPECT_EQ(r.end, kTranscriptLimit - kTranscriptLimit / 2 + 2);  // the rest, a break and the note
+  EXPECT_EQ(t.range(r.start, r.end), L"끝");
+}
+
+}  // namespace
+}  // namespace lumaro::hook
