@@ -106,6 +106,35 @@ TEST(Shapes, PiecesAtTheirEdges) {
   EXPECT_EQ(rounded_rect_coverage(0, 0, 5, 5, 5, 5, 4), 0.0);  // the corner is cut away
 }
 
+// The sampler takes each sample's square root once; it must count the same
+// samples as the direct test, including pixels at and beyond the star's tips.
+TEST(Shapes, SparkleSamplerEqualsTheDirectTest) {
+  struct Case {
+    double cx, cy, r;
+  } cases[] = {{24, 22, 7.68}, {12, 12, 7.2}, {18, 18, 10.8}, {5.25, 3.75, 2.5}, {0.5, 0.5, 0.3}, {10, 10, 0}, {10, 10, -1}};
+  for (const Case& c : cases) {
+    const SparkleSampler sampler(c.cx, c.cy, c.r);
+    for (int y = -3; y < 40; ++y) {
+      for (int x = -3; x < 40; ++x) {
+        ASSERT_EQ(sampler.coverage(x, y), sparkle_coverage(x, y, c.cx, c.cy, c.r)) << x << "," << y << " r=" << c.r;
+      }
+    }
+  }
+}
+
+TEST(Shapes, DiagonalGradientEqualsTheDirectColour) {
+  const DiagonalGradient shade(268, 548, 32, 64);
+  for (int y = 540; y < 590; ++y) {
+    for (int x = 260; x < 310; ++x) {
+      const Rgbf expected = gradient(diagonal_position(x, y, 268, 548, 64));
+      const Rgbf got = shade.at(x, y);
+      ASSERT_EQ(got.r, expected.r) << x << "," << y;
+      ASSERT_EQ(got.g, expected.g) << x << "," << y;
+      ASSERT_EQ(got.b, expected.b) << x << "," << y;
+    }
+  }
+}
+
 TEST(PanelBackground, EmptyOutsideItsLimits) {
   struct Case {
     int width, height;
@@ -210,7 +239,7 @@ TEST(PanelBackground, InputCardIsWhiteWithAHairlineBorder) {
 TEST(PanelBackground, InputCardRunsEqualPerPixelBlending) {
   struct Case {
     int dpi, width, height;
-  } cases[] = {{96, 320, 300}, {144, 480, 400}, {120, 401, 333}, {96, 30, 200}, {168, 200, 400}};
+  } cases[] = {{96, 320, 300}, {144, 480, 400}, {120, 401, 333}, {96, 30, 200}, {168, 200, 400}, {10, 100, 200}, {24, 60, 90}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
     const PixelBuffer image = render_panel_background(c.width, c.height, c.dpi);

@@ -20,7 +20,7 @@ TEST(Spring, StepLength) {
     std::optional<double> since_last;
     double h;
   } cases[] = {{std::nullopt, 0.016}, {0.005, 0.005}, {0.016, 0.016}, {0.032, 0.032},
-               {0.5, 0.032},          {kInf, 0.032},  {kNaN, 0.032},  {0.0, 0.0}};
+               {0.5, 0.032},          {kInf, 0.032},  {kNaN, 0.032},  {0.0, 0.0},  {-0.5, 0.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(spring_step_seconds(c.since_last), c.h);
 }
 
