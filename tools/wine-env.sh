@@ -33,6 +33,9 @@ wine_env_fonts() {
     wine reg add "$key" /v "$face" /d "NanumGothic" /f >/dev/null 2>&1 || true
   done
   wine reg add "$key" /v "Segoe UI" /d "Tahoma" /f >/dev/null 2>&1 || true
+  # Debian's Wine does not find fonts-wine's faces (Marlett draws the caption
+  # buttons) where they are installed; the prefix's own Fonts folder it scans.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 }
 
 # The DPI (LogPixels) of programs started from now on, e.g. 144 for 150 %.

@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "panel/dpi.h"
 #include "panel/icon_window.h"
+#include "panel/panel_log_texts.h"
 #include "panel/panel_controls.h"
 #include "panel/spring.h"
 #include "panel/strip.h"
@@ -36,37 +37,17 @@ int full_width(const PanelState& state) noexcept {
   return panel_width_pixels(state.settings.panel_width, static_cast<int>(state.dpi));
 }
 
-std::string rect_text(HWND window) {
+render::Rect window_rect(HWND window) noexcept {
   RECT r = {};
   if (window) GetWindowRect(window, &r);
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
+  return {r.left, r.top, r.right, r.bottom};
 }
 
-// The screen rectangles of the controls the user reaches first, so a log
-// shows where the panel ended up.
-void log_control_rects(const PanelState& state) {
-  RECT input = {}, combo = {};
-  if (state.ui.input) GetWindowRect(state.ui.input, &input);
-  if (state.ui.model) GetWindowRect(state.ui.model, &combo);
-  // A drop-down selector's window rectangle includes its list.
-  const LONG combo_bottom = combo.top + std::min<LONG>(input.bottom - input.top, 40);
-  log_line("input_rect=" + rect_text(state.ui.input) + " combo_rect=" + std::to_string(combo.left) + "," +
-           std::to_string(combo.top) + "," + std::to_string(combo.right) + "," + std::to_string(combo_bottom) +
-           " login_rect=" + rect_text(state.ui.login));
-}
+uint64_t handle_value(HWND window) noexcept { return reinterpret_cast<uintptr_t>(window); }
 
 void stop_animation(PanelState& state) noexcept {
   if (state.anim.running) KillTimer(state.target, kAnimationTimerId);
   state.anim.running = false;
-}
-
-void finish_animation_log(const PanelState& state) {
-  const StripAnimation& a = state.anim;
-  const int steps = std::max(a.steps, 1);
-  log_line("애니메이션 완료 hwnd=" + hex_window(state.target) + " " + std::to_string(steps) + "단계 " +
-           std::to_string((now_us() - a.start_us) / 1000) + "ms, 앱 재배치 최대 " +
-           std::to_string(a.longest_frame_us) + "us 평균 " + std::to_string(a.total_frame_us / steps) + "us");
 }
 
 void animation_step(PanelState& state) {
@@ -79,11 +60,14 @@ void animation_step(PanelState& state) {
   a.x = step.state.x;
   a.v = step.state.v;
   apply_width(state);
-  ++a.steps;
+  a.timing.add_step();
   if (!step.finished) return;
   stop_animation(state);
-  if (state.open) log_control_rects(state);
-  finish_animation_log(state);
+  if (state.open) {
+    log_line(control_rects_text(window_rect(state.ui.input), window_rect(state.ui.model), window_rect(state.ui.login)));
+  }
+  log_line(animation_done_text(handle_value(state.target), a.timing,
+                               static_cast<uint64_t>(std::max<int64_t>(now_us() - a.start_us, 0) / 1000)));
 }
 
 // While the target is minimised nothing shows; the animation jumps to its end.
@@ -116,7 +100,7 @@ void on_dpi_changed(PanelState& state, WPARAM wparam) {
   if (dpi == 0) dpi = window_dpi(state.target);
   if (dpi == state.dpi) return;
   state.dpi = dpi;
-  log_line("DPI 변경 hwnd=" + hex_window(state.target) + " dpi=" + std::to_string(dpi));
+  log_line(dpi_changed_text(handle_value(state.target), static_cast<int>(dpi)));
   state.icon_size = 0;
   apply_width(state);
   if (state.panel) {
@@ -170,9 +154,7 @@ void toggle(PanelState& state, bool open) {
   if (!a.running) {
     a.start_us = now_us();
     a.last_step_us = 0;
-    a.steps = 0;
-    a.longest_frame_us = 0;
-    a.total_frame_us = 0;
+    a.timing = AnimationTiming{};
     if (SetTimer(state.target, kAnimationTimerId, kAnimationTickMs, nullptr)) {
       a.running = true;
     } else {
@@ -190,12 +172,7 @@ void apply_width(PanelState& state) {
     const int64_t start = now_us();
     SetWindowPos(state.target, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
-    const int64_t spent = now_us() - start;
-    StripAnimation& a = state.anim;
-    a.longest_frame_us = std::max(a.longest_frame_us, spent);
-    a.total_frame_us = spent > std::numeric_limits<int64_t>::max() - a.total_frame_us
-                           ? std::numeric_limits<int64_t>::max()
-                           : a.total_frame_us + spent;
+    state.anim.timing.add_recalculation(static_cast<uint64_t>(std::max<int64_t>(now_us() - start, 0)));
   }
   place_panel(state);
 }

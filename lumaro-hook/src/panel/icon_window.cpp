@@ -9,6 +9,7 @@
 #include "panel/panel_classes.h"
 #include "panel/docking.h"
 #include "panel/icon_placement.h"
+#include "panel/panel_log_texts.h"
 #include "panel/z_order.h"
 
 #include <dwmapi.h>
@@ -123,10 +124,7 @@ void place_icon(PanelState& state) {
   const int method = static_cast<int>(placed.method);
   if (method != state.icon_method) {
     state.icon_method = method;
-    const render::Rect& r = placed.rect;
-    log_line("아이콘 위치 방식 hwnd=" + hex_window(state.target) + " " + std::string(icon_method_text(placed.method)) +
-             " icon_rect=" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-             "," + std::to_string(r.bottom));
+    log_line(icon_method_log_text(reinterpret_cast<uintptr_t>(state.target), placed));
   }
   const int size = icon_size(dpi);
   const POINT at = {placed.rect.left, placed.rect.top};

@@ -15,6 +15,7 @@
 
 #include "base/unique_any_win.h"
 #include "ipc/messages.h"
+#include "panel/animation_timing.h"
 #include "panel/panel_settings.h"
 
 namespace lumaro::hook {
@@ -37,9 +38,7 @@ struct StripAnimation {
   bool running = false;
   int64_t start_us = 0;      // monotonic microseconds at the toggle
   int64_t last_step_us = 0;  // 0 before the first step
-  int steps = 0;
-  int64_t longest_frame_us = 0;  // SetWindowPos(SWP_FRAMECHANGED) on the target
-  int64_t total_frame_us = 0;    // saturating
+  AnimationTiming timing;    // steps and SetWindowPos(SWP_FRAMECHANGED) on the target
 };
 
 // The panel's controls and what they show. Handles are children of the
