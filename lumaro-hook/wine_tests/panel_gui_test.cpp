@@ -394,20 +394,52 @@ TEST_F(PanelGui, At144DpiStaysDockedThroughMaximiseMinimiseAndRestore) {
   EXPECT_TRUE(wait_for([&] { return !IsZoomed(pad_window_) && docked(); }, 5000)) << docked();
 }
 
+// Milliseconds since midnight UTC of a log line's time stamp
+// ("2026-12-12 19:10:55.745 ..."), or of now.
+int64_t stamp_ms(const std::string& line) {
+  int h = 0, m = 0, sec = 0, ms = 0;
+  if (std::sscanf(line.c_str() + 11, "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1;
+  return ((h * 60 + m) * 60 + sec) * 1000LL + ms;
+}
+int64_t now_ms() {
+  SYSTEMTIME t;
+  GetSystemTime(&t);
+  return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000LL + t.wMilliseconds;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // By hand: LUMARO_GUI_BENCH_ROUNDS=10 opens and closes with the icon and
-// prints what each animation logged.
+// prints what each animation logged, the click-to-end time of each opening
+// and the medians.
 TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
   const int rounds = _wtoi(env(L"LUMARO_GUI_BENCH_ROUNDS").c_str());
   if (rounds <= 0) GTEST_SKIP() << "LUMARO_GUI_BENCH_ROUNDS not set";
   ASSERT_NO_FATAL_FAILURE(start(96));
+  std::vector<double> opening_ms, average_us, longest_us;
   for (int i = 0; i < rounds * 2; ++i) {
+    const int64_t clicked = now_ms();
     click_icon();
     ASSERT_TRUE(wait_for_animations(static_cast<size_t>(i + 1))) << pad_log();
+    const std::string log = pad_log();
+    size_t at = log.rfind("애니메이션 완료");
+    const size_t line = log.rfind('\n', at) + 1;
+    const std::string text = log.substr(line, log.find('\r', at) - line);
+    std::printf("%s\n", text.c_str());
+    if (i % 2 == 0) opening_ms.push_back(static_cast<double>(stamp_ms(text) - clicked));
+    long long most = 0, mean = 0;
+    if (std::sscanf(text.c_str() + text.find("최대"), "최대 %lldus 평균 %lldus", &most, &mean) == 2) {
+      longest_us.push_back(static_cast<double>(most));
+      average_us.push_back(static_cast<double>(mean));
+    }
   }
-  const std::string log = pad_log();
-  for (size_t at = log.find("애니메이션 완료"); at != std::string::npos; at = log.find("애니메이션 완료", at + 1)) {
-    std::printf("%s\n", log.substr(at, log.find('\r', at) - at).c_str());
-  }
+  std::printf("opening, click to animation end: median %.0f ms of %zu\n", median(opening_ms), opening_ms.size());
+  std::printf("frame recalculation per step: median of the animations' averages %.0f us, worst %.0f us\n",
+              median(average_us), longest_us.empty() ? 0.0 : *std::max_element(longest_us.begin(), longest_us.end()));
 }
 
 // Runs this program again inside a virtual desktop and waits for its result.

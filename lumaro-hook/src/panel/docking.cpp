@@ -170,8 +170,12 @@ void apply_width(PanelState& state) {
   if (wanted != state.wanted_width) {
     state.wanted_width = wanted;
     const int64_t start = now_us();
+    // The target's size and position messages during the change would place
+    // the panel for a frame that is not final yet; it is placed once below.
+    state.recalculating = true;
     SetWindowPos(state.target, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    state.recalculating = false;
     state.anim.timing.add_recalculation(static_cast<uint64_t>(std::max<int64_t>(now_us() - start, 0)));
   }
   place_panel(state);
@@ -240,7 +244,7 @@ std::optional<LRESULT> after_target_message(PanelState& state, UINT message, WPA
     case WM_SETTINGCHANGE:
     case WM_WINDOWPOSCHANGED:
     case WM_DISPLAYCHANGE:
-      place_panel(state);
+      if (!state.recalculating) place_panel(state);
       return std::nullopt;
     case WM_SIZE: {
       const bool was_minimised = state.minimised;
@@ -249,7 +253,7 @@ std::optional<LRESULT> after_target_message(PanelState& state, UINT message, WPA
       if (was_minimised && !state.minimised && running_on_wine()) {
         SetTimer(state.target, kReshowTimerId, kReshowAfterRestoreMs, nullptr);
       }
-      place_panel(state);
+      if (!state.recalculating) place_panel(state);
       return std::nullopt;
     }
     case WM_ACTIVATE:

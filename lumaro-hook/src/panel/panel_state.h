@@ -82,6 +82,7 @@ struct PanelState {
   bool icon_shown = false;
   bool panel_active = false;  // the user is in the panel: keep the caption active
   bool minimised = false;
+  bool recalculating = false;  // inside apply_width's frame change: it places the panel after
   int icon_method = 0;  // 1 DWM buttons, 2 own title bar, 3 no DWM value; 0 none yet
   int icon_size = 0;    // side of the rendered icon image, 0 when it must be rendered again
   PanelUi ui;
