@@ -204,9 +204,13 @@ bool wait_for(const std::function<bool()>& done, DWORD ms = kWaitMs) {
 // One Notepad at a DPI with the host attached to it, in a data folder of its own.
 class PanelGui : public ::testing::Test {
  protected:
-  void start(int dpi) {
+  void start(int dpi, const std::string& settings = "") {
     dpi_ = dpi;
     data_ = fresh_dir(L"lumaro-gui-");
+    if (!settings.empty()) {
+      CreateDirectoryW((data_ + L"\\Lumaro").c_str(), nullptr);
+      ASSERT_TRUE(write_whole_file(data_ + L"\\Lumaro\\settings.txt", settings).ok());
+    }
     SetEnvironmentVariableW(L"LOCALAPPDATA", data_.c_str());
     SetEnvironmentVariableW(L"LUMARO_MOCK", L"1");
     // Notepad takes the prefix's DPI when it starts; it is put back at once.
@@ -346,6 +350,11 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   HWND input = FindWindowExW(panel_, nullptr, L"Edit", nullptr);
   ASSERT_TRUE(input);
   ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == panel_; }, 5000));
+  // The user is in the panel, yet Notepad's caption still looks active
+  // (Wine's active caption is blue, its inactive one grey).
+  const RECT frame = window_rect(pad_window_);
+  const COLORREF caption = pixel(frame.left + (frame.right - frame.left) / 2, frame.top + S(6));
+  EXPECT_GT(GetBValue(caption), GetRValue(caption) + 40) << rgb_text(caption);
   type_text(L"ab");
   key(VK_F5);
   key(VK_RETURN, true);  // Shift+Enter: a line break
@@ -379,8 +388,9 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   EXPECT_FALSE(IsWindowVisible(panel_));
 }
 
-TEST_F(PanelGui, At144DpiStaysDockedThroughMaximiseMinimiseAndRestore) {
-  ASSERT_NO_FATAL_FAILURE(start(144));
+TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndRestore) {
+  ASSERT_NO_FATAL_FAILURE(start(144, "anim = Slide\n"));
+  EXPECT_NE(pad_log().find("anim=Slide"), std::string::npos) << pad_log();
   EXPECT_EQ(window_rect(icon_).right - window_rect(icon_).left, 36);
   ASSERT_NO_FATAL_FAILURE(open_and_look("panel-144dpi.png"));
 
