@@ -15,10 +15,30 @@ wine_env_start() {
     export DISPLAY=":$n"
   fi
   wineboot -i >/dev/null 2>&1 || true
+  wine_env_fonts
   wineserver -p 600 >/dev/null 2>&1 || true  # keep one server for the whole run
 }
 
 wine_env_stop() {
   wineserver -k >/dev/null 2>&1 || true
   [ -n "${LUMARO_XVFB_PID:-}" ] && kill "$LUMARO_XVFB_PID" 2>/dev/null || true
+}
+
+# The panel asks for faces that Windows ships and Wine does not; map them to
+# installed ones (fonts-nanum covers Korean and the send button's arrows).
+wine_env_fonts() {
+  local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+  local face
+  for face in "Malgun Gothic" "Segoe UI Symbol"; do
+    wine reg add "$key" /v "$face" /d "NanumGothic" /f >/dev/null 2>&1 || true
+  done
+  wine reg add "$key" /v "Segoe UI" /d "Tahoma" /f >/dev/null 2>&1 || true
+  # Debian's Wine does not find fonts-wine's faces (Marlett draws the caption
+  # buttons) where they are installed; the prefix's own Fonts folder it scans.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+}
+
+# The DPI (LogPixels) of programs started from now on, e.g. 144 for 150 %.
+wine_env_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 || true
 }

@@ -15,6 +15,7 @@
 #include "panel/dpi.h"
 #include "panel/icon_window.h"
 #include "panel/panel_classes.h"
+#include "panel/panel_controls.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window.h"
 #include "pipe/pipe_client.h"
@@ -51,6 +52,7 @@ void attach_window(HWND w) {
   ensure_panel_classes();
   // The panel and the caption icon, hidden until placed.
   state.panel = create_panel_window(state);
+  if (state.panel) create_controls(state);
   state.icon = create_icon_window(state);
 
   // Announce the panel and make sure a pipe client runs.
@@ -63,6 +65,7 @@ void attach_window(HWND w) {
   guard_thread_keys();
 
   if (!state.panel || !state.icon) log_line("패널·아이콘 창 생성 실패 hwnd=" + hex_window(w));
+  place_icon(state);
   log_line("붙음 hwnd=" + hex_window(w) + " dpi=" + std::to_string(state.dpi) + " 설정 " +
            settings_text(state.settings));
 }

@@ -76,6 +76,7 @@ void release_panel(std::string_view reason, HWND window, PanelState* state, bool
   // being destroyed anyway.
   const bool had_strip = state->wanted_width > 0 || state->reserved_width > 0;
   free_panel(state);
+  drop_thread_background();
   if (window_alive && had_strip && reason != kReasonClosed) {
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);

@@ -5,7 +5,7 @@
 #include "attach/registered_messages.h"
 #include "attach/subclass_api.h"
 #include "ipc/window_protocol.h"
-#include "panel/panel_window.h"
+#include "panel/docking.h"
 #include "pipe/event_probe.h"
 #include "pipe/pipe_client.h"
 
@@ -41,12 +41,18 @@ LRESULT handle_target_message(HWND window, UINT message, WPARAM wparam, LPARAM l
     }
     if (message == pipe_message()) {
       // The conversation view takes these; until it exists they are only
-      // taken so that the queue does not keep them.
+      // taken so that the queue does not keep them, and the status line
+      // shows the connection as it now is.
       probe_events_taken(window, take_events(window).own);
+      if (state->panel) InvalidateRect(state->panel, nullptr, FALSE);
       return 0;
     }
+    return def_subclass_proc(window, message, wparam, lparam);
   }
-  return def_subclass_proc(window, message, wparam, lparam);
+  if (message == WM_NCACTIVATE) wparam = nc_activate_wparam(*state, wparam);
+  const LRESULT result = def_subclass_proc(window, message, wparam, lparam);
+  if (state->detaching) return result;
+  return after_target_message(*state, message, wparam, lparam, result).value_or(result);
 }
 
 LRESULT CALLBACK target_subclass_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,

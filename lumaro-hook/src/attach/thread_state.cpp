@@ -23,6 +23,7 @@ struct ThreadRecord {
   int panels = 0;
   std::vector<DeferredDetach> deferred;
   ThreadResources owned;
+  CachedBackground background;
 
   // Owned resources alone do not keep a record: a thread without panels,
   // entries or deferred work needs none of them.
@@ -60,7 +61,7 @@ ThreadRecord* find_own(Records& records) {
 ThreadRecord& own(Records& records) {
   if (ThreadRecord* r = find_own(records)) return *r;
   records.reserve(records.size() + 1);  // so that nothing can throw after the record exists
-  auto* r = new ThreadRecord{GetCurrentThreadId(), 0, 0, {}, {}};
+  auto* r = new ThreadRecord{GetCurrentThreadId(), 0, 0, {}, {}, {}};
   records.push_back(r);
   cache_own(r);
   return *r;
@@ -193,6 +194,18 @@ UniqueHook remove_thread_panel() {
     }
     return done;
   });
+}
+
+CachedBackground* thread_background() noexcept {
+  if (ThreadRecord* r = cached_own()) return &r->background;
+  return g_records.peek([](Records* records) -> CachedBackground* {
+    ThreadRecord* r = records ? find_own(*records) : nullptr;
+    return r ? &r->background : nullptr;
+  });
+}
+
+void drop_thread_background() noexcept {
+  if (CachedBackground* cached = thread_background()) *cached = CachedBackground{};
 }
 
 void release_thread_state() {

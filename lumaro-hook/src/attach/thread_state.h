@@ -22,6 +22,8 @@
 #include <optional>
 #include <string_view>
 
+#include "render/pixel_buffer.h"
+
 #include "base/unique_any_win.h"
 
 namespace lumaro::hook {
@@ -71,6 +73,17 @@ void set_thread_key_hook(UniqueHook hook);
 // last panel (empty otherwise). The caller's copy unhooks as it goes, outside
 // the lock.
 UniqueHook remove_thread_panel();
+
+// The calling thread's rendered panel background, kept for the next paint
+// and keyed by the panel's width, height and DPI. Null when the thread has
+// no record (it has no panel). Only the calling thread uses it.
+struct CachedBackground {
+  int dpi = 0;
+  render::PixelBuffer image;
+};
+CachedBackground* thread_background() noexcept;
+// Detach: the next panel on this thread renders afresh.
+void drop_thread_background() noexcept;
 
 // Frees the list when no thread has a record (unload).
 void release_thread_state();

@@ -14,6 +14,12 @@ namespace lumaro::hook {
 // could not be created. The classes must be registered.
 HWND create_icon_window(PanelState& state) noexcept;
 
+// Positions the icon on the target's caption, renders its image when its
+// size changed, and shows it above the target; hides it while the target is
+// hidden or minimised or the panel is going. Logs a change of placement
+// method.
+void place_icon(PanelState& state);
+
 // Counts itself as an entry of the DLL (attach/entry_scope.h), like the
 // panel's procedure.
 LRESULT CALLBACK icon_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;

@@ -8,6 +8,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+
+#include <vector>
+
+#include "base/unique_any_win.h"
+#include "ipc/messages.h"
+#include "panel/animation_timing.h"
 #include "panel/panel_settings.h"
 
 namespace lumaro::hook {
@@ -15,6 +23,49 @@ namespace lumaro::hook {
 // Timers the panel sets on its target window; release kills them.
 inline constexpr UINT_PTR kAnimationTimerId = 0x5A1D0001;
 inline constexpr UINT_PTR kReshowTimerId = 0x5A1D0002;
+
+inline void delete_font(HFONT font) noexcept { DeleteObject(font); }
+// GDI font handles, deleted with their owner.
+using UniqueFont = UniqueAny<owner_traits::NullInvalid<HFONT, &delete_font>>;
+
+// The open/close animation of the strip: a position between 0 (closed) and 1
+// (open) driven toward `goal` by the animation timer, and what one animation
+// cost the application (its frame recalculations).
+struct StripAnimation {
+  double x = 0;     // position
+  double v = 0;     // velocity per second
+  double goal = 0;  // T: 1 open, 0 closed
+  bool running = false;
+  int64_t start_us = 0;      // monotonic microseconds at the toggle
+  int64_t last_step_us = 0;  // 0 before the first step
+  AnimationTiming timing;    // steps and SetWindowPos(SWP_FRAMECHANGED) on the target
+};
+
+// The panel's controls and what they show. Handles are children of the
+// panel window and go with it.
+struct PanelUi {
+  HWND model = nullptr;       // 101 model selector
+  HWND transcript = nullptr;  // 102 rich edit
+  HWND input = nullptr;       // 103 question box
+  HWND send = nullptr;        // 104 owner-drawn send / stop
+  HWND login = nullptr;       // 105
+  HWND preset = nullptr;      // 106
+  UniqueFont control_font;    // S(13)
+  UniqueFont bold_font;       // S(13) bold
+  UniqueFont status_font;     // S(12)
+  UniqueFont title_font;      // "Segoe UI" semibold S(15)
+  UniqueFont glyph_font;      // send glyph, sized for the button
+  int glyph_font_height = 0;
+  UINT fonts_dpi = 0;         // what the fonts were made for
+  std::string exe;            // the target's executable path, UTF-8
+  // What the conversation shows in the header (filled by the conversation).
+  std::string status_text;
+  bool status_ok = false;
+  std::vector<ProviderEntry> providers;
+  std::string current_provider;
+  std::string current_model;
+  bool busy = false;  // a question is running: the send button stops it
+};
 
 struct PanelState {
   HWND target = nullptr;  // also the panel's "w"
@@ -26,6 +77,15 @@ struct PanelState {
   bool open = false;
   int wanted_width = 0;    // strip width the panel asks for, pixels
   int reserved_width = 0;  // strip width the last frame calculation took
+  StripAnimation anim;
+  bool panel_shown = false;
+  bool icon_shown = false;
+  bool panel_active = false;  // the user is in the panel: keep the caption active
+  bool minimised = false;
+  bool recalculating = false;  // inside apply_width's frame change: it places the panel after
+  int icon_method = 0;  // 1 DWM buttons, 2 own title bar, 3 no DWM value; 0 none yet
+  int icon_size = 0;    // side of the rendered icon image, 0 when it must be rendered again
+  PanelUi ui;
 };
 
 // For the window procedures of the panel and the icon: records the state at

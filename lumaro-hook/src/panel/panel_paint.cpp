@@ -1,0 +1,153 @@
+#include "panel/panel_paint.h"
+
+#include <algorithm>
+
+#include "attach/thread_state.h"
+#include "base/text_win.h"
+#include "panel/header_text.h"
+#include "panel/panel_fonts.h"
+#include "panel/panel_layout.h"
+#include "panel/send_button_look.h"
+#include "panel/strip.h"
+#include "panel/z_order.h"
+#include "pipe/pipe_client.h"
+#include "render/colours.h"
+#include "render/panel_background.h"
+
+namespace lumaro::hook {
+namespace {
+
+constexpr UINT kTextFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+
+// This thread's background image for (W, H, dpi), rendered when the key
+// changed; null when it cannot be had (too large, out of memory, no record).
+const render::PixelBuffer* background(int width, int height, int dpi) noexcept {
+  CachedBackground* cached = thread_background();
+  if (!cached) return nullptr;
+  render::PixelBuffer& image = cached->image;
+  if (image.empty() || image.width != width || image.height != height || cached->dpi != dpi) {
+    try {
+      image = render::render_panel_background(width, height, dpi);
+      image.width = width;
+      image.height = height;
+    } catch (...) {
+      image = render::PixelBuffer{};
+    }
+    cached->dpi = dpi;
+  }
+  return image.empty() ? nullptr : &image;
+}
+
+// The image is laid out for the full width W; while the panel slides or the
+// window is too narrow, only its left part shows.
+void draw_background(HDC dc, int client_width, const render::PixelBuffer& image) noexcept {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const int w = std::min(client_width, image.width);
+  StretchDIBits(dc, 0, 0, w, image.height, 0, 0, w, image.height, image.pixels.data(), &info, DIB_RGB_COLORS,
+                SRCCOPY);
+}
+
+void draw_text(HDC dc, const std::wstring& text, const Rect& r, HFONT font, uint32_t colour) noexcept {
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, colour_ref(colour));
+  RECT box = {r.left, r.top, r.right, r.bottom};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, kTextFlags);
+  SelectObject(dc, old);
+}
+
+void fill(HDC dc, const RECT& r, uint32_t colour) noexcept {
+  HBRUSH brush = CreateSolidBrush(colour_ref(colour));
+  if (!brush) return;
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void paint_into(PanelState& state, HDC dc, const RECT& client) {
+  const int dpi = static_cast<int>(state.dpi);
+  const int width = panel_width_pixels(state.settings.panel_width, dpi);
+  const int height = client.bottom;
+  if (const render::PixelBuffer* image = background(width, height, dpi)) {
+    draw_background(dc, client.right, *image);
+  } else {
+    fill(dc, client, render::kBackgroundColour);
+  }
+  const PanelLayout at = panel_layout(width, height, dpi, {});
+  SetBkMode(dc, TRANSPARENT);
+  draw_text(dc, L"Lumaro", at.title, state.ui.title_font.get(), render::kTitleColour);
+  HeaderStatus status;
+  status.connected = pipe_connected();
+  status.status = state.ui.status_text;
+  status.status_ok = state.ui.status_ok;
+  status.exe = state.ui.exe;
+  const HeaderText header = header_text(status);
+  draw_text(dc, to_wide(header.text), at.status_line, state.ui.status_font.get(), header.colour);
+}
+
+}  // namespace
+
+void paint_panel(PanelState& state, HWND panel) noexcept {
+  PAINTSTRUCT ps;
+  HDC screen = BeginPaint(panel, &ps);
+  if (!screen) return;
+  RECT client;
+  GetClientRect(panel, &client);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1),
+                                                   std::max<LONG>(client.bottom, 1))
+                          : nullptr;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    try {
+      paint_into(state, memory, client);
+    } catch (...) {
+      fill(memory, client, render::kBackgroundColour);  // out of memory for a text
+    }
+    BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  } else {
+    fill(screen, client, render::kBackgroundColour);
+  }
+  if (memory) DeleteDC(memory);
+  EndPaint(panel, &ps);
+}
+
+void draw_send_button(PanelState& state, const DRAWITEMSTRUCT& item) noexcept {
+  HDC dc = item.hDC;
+  const RECT r = item.rcItem;
+  fill(dc, r, render::kCardColour);
+  const SendButtonLook look = send_button_look(state.ui.busy, (item.itemState & ODS_SELECTED) != 0);
+  const COLORREF disc = colour_ref(look.disc_colour);
+  HBRUSH brush = CreateSolidBrush(disc);
+  HPEN pen = CreatePen(PS_SOLID, 1, disc);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Ellipse(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+
+  const int glyph = send_glyph_height(r.right - r.left);
+  PanelUi& ui = state.ui;
+  if (!ui.glyph_font || ui.glyph_font_height != glyph) {
+    ui.glyph_font.reset(CreateFontW(-glyph, 0, 0, 0, kBoldWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0,
+                                    kSendGlyphFontFace));
+    ui.glyph_font_height = glyph;
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  HGDIOBJ old_font = SelectObject(dc, ui.glyph_font.get());
+  RECT box = r;
+  DrawTextW(dc, look.glyph, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, old_font);
+}
+
+}  // namespace lumaro::hook

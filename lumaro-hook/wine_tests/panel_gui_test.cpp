@@ -1,0 +1,499 @@
+// The panel as a user meets it, end to end: the real lumaro-host.exe
+// (LUMARO_TEST_HOST, mock provider) attaches the DLL beside it to Wine's
+// Notepad, and this program clicks, types and reads the screen back like a
+// user would. Wine draws captions and non-client areas only inside a virtual
+// desktop, so main() runs the tests again inside
+// "explorer /desktop=NAME,1280x900" and reports that run's result. Screenshots
+// of the open panel are kept in the working folder (panel-96dpi.png,
+// panel-144dpi.png) with ImageMagick's import, run as a Linux program.
+//
+// LUMARO_GUI_BENCH_ROUNDS=N (by hand) also opens and closes the panel N times
+// with the icon and prints the figures of each animation.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/deadline.h"
+#include "base/file_win.h"
+#include "base/text_win.h"
+#include "ipc/window_handle_win.h"
+#include "ipc/window_protocol.h"
+#include "main_window_win.h"
+#include "paths/user_paths.h"
+#include "panel/panel_classes.h"
+#include "render/chrome_geometry.h"
+#include "render/scale.h"
+#include "../../lumaro-host/wine_tests/test_process_win.h"
+
+namespace lumaro {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr DWORD kWaitMs = 20000;
+constexpr wchar_t kResultVariable[] = L"LUMARO_GUI_RESULT";
+
+std::wstring env(const wchar_t* name) { return read_env(name).value_or(L""); }
+
+// A started process that is ended with its owner.
+struct Process : TestProcess {
+  Process() = default;
+  explicit Process(TestProcess started) : TestProcess(std::move(started)) {}
+  Process(Process&&) = default;
+  Process& operator=(Process&&) = default;
+  ~Process() {
+    if (process && !wait(0)) {
+      TerminateProcess(process.get(), 9);
+      wait(5000);
+    }
+  }
+};
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// --- the screen ---------------------------------------------------------
+
+COLORREF pixel(int x, int y) {
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  return c;
+}
+
+std::string rgb_text(COLORREF c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+// 0xRRGGBB as the screen gives it back, within a little rounding.
+::testing::AssertionResult colour_at(int x, int y, uint32_t rgb) {
+  const COLORREF c = pixel(x, y);
+  const int dr = std::abs(GetRValue(c) - static_cast<int>((rgb >> 16) & 0xFF));
+  const int dg = std::abs(GetGValue(c) - static_cast<int>((rgb >> 8) & 0xFF));
+  const int db = std::abs(GetBValue(c) - static_cast<int>(rgb & 0xFF));
+  if (dr <= 2 && dg <= 2 && db <= 2) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << rgb_text(c);
+}
+
+RECT window_rect(HWND w) {
+  RECT r = {};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+RECT client_on_screen(HWND w) {
+  RECT r = {};
+  GetClientRect(w, &r);
+  MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+int client_width(HWND w) {
+  RECT r = {};
+  GetClientRect(w, &r);
+  return r.right;
+}
+
+void click(int x, int y) {
+  SetCursorPos(x, y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+void key(WORD vk, bool shift = false) {
+  std::vector<INPUT> in;
+  auto add = [&](WORD k, DWORD flags) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.dwFlags = flags;
+    in.push_back(i);
+  };
+  if (shift) add(VK_SHIFT, 0);
+  add(vk, 0);
+  add(vk, KEYEVENTF_KEYUP);
+  if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void type_text(const wchar_t* text) {
+  for (const wchar_t* c = text; *c; ++c) key(static_cast<WORD>(VkKeyScanW(*c) & 0xFF));
+}
+
+std::wstring window_text(HWND w) {
+  wchar_t text[1024] = {};
+  DWORD_PTR n = 0;
+  SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, &n);
+  return std::wstring(text, n);
+}
+
+// ImageMagick's import from the Linux side; Wine starts ELF programs itself
+// but cannot wait for them, so the file is watched until it stops growing.
+void screenshot(const std::string& name) {
+  wchar_t dir[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, dir);
+  const std::wstring file = std::wstring(dir) + L"\\" + to_wide(name);
+  DeleteFileW(file.c_str());
+  std::string unix_dir = to_utf8(dir);
+  if (unix_dir.size() > 2 && unix_dir[1] == ':') unix_dir.erase(0, 2);
+  std::replace(unix_dir.begin(), unix_dir.end(), '\\', '/');
+  TestProcess shot = start_process(L"Z:\\usr\\bin\\import", L"-window root " + to_wide(unix_dir + "/" + name));
+  if (!shot.process) return;
+  int64_t last = -1;
+  const bool written = wait_until(Deadline::after(15s), [&] {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return false;
+    const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const bool settled = size > 0 && size == last;
+    last = size;
+    return settled;
+  }, 300);
+  std::printf("screenshot %s/%s%s\n", unix_dir.c_str(), name.c_str(), written ? "" : " (not written)");
+}
+
+// --- the panel's windows, found from outside ----------------------------
+
+struct OwnedSearch {
+  HWND owner;
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK visit_owned(HWND w, LPARAM param) {
+  auto* s = reinterpret_cast<OwnedSearch*>(param);
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  if (GetWindow(w, GW_OWNER) == s->owner && wcscmp(cls, s->cls) == 0) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND owned_window(HWND owner, const wchar_t* cls) {
+  OwnedSearch s{owner, cls, nullptr};
+  EnumWindows(&visit_owned, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+bool attached(HWND w) {
+  static const UINT query = RegisterWindowMessageW(kQueryMessageName);
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutW(w, query, 0, 0, SMTO_ABORTIFHUNG, 200, &answer) && answer == kAttachedAnswer;
+}
+
+bool wait_for(const std::function<bool()>& done, DWORD ms = kWaitMs) {
+  return wait_until(Deadline::after(std::chrono::milliseconds(ms)), done, 20);
+}
+
+// One Notepad at a DPI with the host attached to it, in a data folder of its own.
+class PanelGui : public ::testing::Test {
+ protected:
+  void start(int dpi, const std::string& settings = "") {
+    dpi_ = dpi;
+    data_ = fresh_dir(L"lumaro-gui-");
+    if (!settings.empty()) {
+      CreateDirectoryW((data_ + L"\\Lumaro").c_str(), nullptr);
+      ASSERT_TRUE(write_whole_file(data_ + L"\\Lumaro\\settings.txt", settings).ok());
+    }
+    SetEnvironmentVariableW(L"LOCALAPPDATA", data_.c_str());
+    SetEnvironmentVariableW(L"LUMARO_MOCK", L"1");
+    // Notepad takes the prefix's DPI when it starts; it is put back at once.
+    const std::optional<DWORD> old_dpi = set_log_pixels(static_cast<DWORD>(dpi));
+    pad_ = Process(start_process(L"notepad.exe", L""));
+    pad_window_ = test::main_window(pad_.pid, kWaitMs, L"Notepad");
+    restore_log_pixels(old_dpi);
+    ASSERT_TRUE(pad_window_);
+    SetWindowPos(pad_window_, nullptr, 40, 40, 900, 640, SWP_NOZORDER);
+    host_ = Process(start_process(env(L"LUMARO_TEST_HOST"), L""));
+    ASSERT_TRUE(host_.process);
+    ASSERT_TRUE(wait_for([&] { return attached(pad_window_); })) << host_log();
+    icon_ = owned_window(pad_window_, hook::kIconClass);
+    panel_ = owned_window(pad_window_, hook::kPanelClass);
+    ASSERT_TRUE(icon_ && panel_);
+    ASSERT_TRUE(wait_for([&] { return IsWindowVisible(icon_) != FALSE; })) << pad_log();
+    EXPECT_NE(pad_log().find(" dpi=" + std::to_string(dpi) + " "), std::string::npos) << pad_log();
+  }
+
+  void TearDown() override {
+    if (!host_.process) return;
+    // "--quit" releases the panels; the processes go with the fixture.
+    Process quit(start_process(env(L"LUMARO_TEST_HOST"), L"--quit"));
+    if (quit.process) quit.wait(kWaitMs);
+  }
+
+  static std::optional<DWORD> set_log_pixels(DWORD dpi) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    DWORD old = 0, size = sizeof old, type = 0;
+    const bool had = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&old), &size) ==
+                         ERROR_SUCCESS && type == REG_DWORD;
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    RegCloseKey(key);
+    return had ? std::optional<DWORD>(old) : std::optional<DWORD>(0);
+  }
+  static void restore_log_pixels(std::optional<DWORD> old) {
+    if (!old) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    if (*old) {
+      RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*old), sizeof *old);
+    } else {
+      RegDeleteValueW(key, L"LogPixels");
+    }
+    RegCloseKey(key);
+  }
+
+  std::string log_of(DWORD pid) const {
+    return read_small_file(data_ + L"\\Lumaro\\log\\lumaro-" + std::to_wstring(pid) + L".log", 16u << 20)
+        .value_or("");
+  }
+  std::string pad_log() const { return log_of(pad_.pid); }
+  std::string host_log() const { return log_of(host_.pid); }
+
+  // Waits for the n-th finished animation of the panel.
+  bool wait_for_animations(size_t n) {
+    return wait_for([&] { return count(pad_log(), "애니메이션 완료") >= n; });
+  }
+
+  int S(int n) const { return render::scale_length(n, dpi_); }
+  int full_width() const { return S(320); }
+
+  void click_icon() {
+    const RECT r = window_rect(icon_);
+    click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void click_panel(int x, int y) {
+    const RECT r = window_rect(panel_);
+    click(r.left + x, r.top + y);
+  }
+
+  // The panel covers the strip exactly: from the client's right edge, as
+  // high as the client area.
+  ::testing::AssertionResult docked() {
+    const RECT c = client_on_screen(pad_window_);
+    const RECT p = window_rect(panel_);
+    if (IsWindowVisible(panel_) && p.left == c.right && p.top == c.top && p.bottom == c.bottom &&
+        p.right - p.left >= std::min(full_width(), 1)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "client " << c.left << "," << c.top << "," << c.right << "," << c.bottom
+                                         << " panel " << p.left << "," << p.top << "," << p.right << "," << p.bottom
+                                         << " visible " << IsWindowVisible(panel_);
+  }
+
+  // Opens with a real click on the caption icon and checks what shows.
+  void open_and_look(const std::string& shot) {
+    const int before = client_width(pad_window_);
+    closed_width_ = before;
+    click_icon();
+    ASSERT_TRUE(wait_for_animations(1)) << pad_log();
+    EXPECT_NE(pad_log().find("열림=true"), std::string::npos);
+    ASSERT_TRUE(docked());
+    EXPECT_EQ(client_width(pad_window_), before - full_width());
+
+    const RECT p = window_rect(panel_);
+    const int w = full_width();
+    const int h = p.bottom - p.top;
+    const int hh = S(44);
+    const int b = std::max(S(1), 1);
+    EXPECT_TRUE(colour_at(p.left + S(4) + b, p.top + hh + S(100), 0xF7F8FC));  // left of the transcript
+    for (int col = 0; col < b; ++col) EXPECT_TRUE(colour_at(p.left + col, p.top + hh + S(100), 0xD6D9E6));
+    EXPECT_TRUE(colour_at(p.left + w / 2, p.top + hh - 1, 0xD6D9E6));                // header hairline
+    EXPECT_TRUE(colour_at(p.left + S(12) + b + S(4), p.bottom - S(50), 0xFFFFFF));  // input card, left of the box
+    EXPECT_TRUE(colour_at(p.left + S(12), p.bottom - S(50), 0xD6D9E6));             // its border
+    // The send disc, beside its glyph: blue.
+    const COLORREF disc = pixel(p.left + w - S(36) - S(10), p.top + h - S(36) + S(10));
+    EXPECT_TRUE(GetBValue(disc) > 150 && GetRValue(disc) < 100) << rgb_text(disc);
+    screenshot(shot);
+  }
+
+  int dpi_ = 96;
+  int closed_width_ = 0;
+  std::wstring data_;
+  Process pad_;
+  Process host_;
+  HWND pad_window_ = nullptr;
+  HWND icon_ = nullptr;
+  HWND panel_ = nullptr;
+};
+
+TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  ASSERT_NO_FATAL_FAILURE(open_and_look("panel-96dpi.png"));
+
+  // Keys typed into the question box stay there: Notepad's text and its
+  // accelerators (F5 inserts the time) see none of them.
+  HWND edit = FindWindowExW(pad_window_, nullptr, L"Edit", nullptr);
+  ASSERT_TRUE(edit);
+  const std::wstring pad_text = window_text(edit);
+  const RECT box = window_rect(panel_);
+  click_panel(S(40), (box.bottom - box.top) - S(50));
+  HWND input = FindWindowExW(panel_, nullptr, L"Edit", nullptr);
+  ASSERT_TRUE(input);
+  ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == panel_; }, 5000));
+  // The user is in the panel, yet Notepad's caption still looks active
+  // (Wine's active caption is blue, its inactive one grey).
+  const RECT frame = window_rect(pad_window_);
+  const COLORREF caption = pixel(frame.left + (frame.right - frame.left) / 2, frame.top + S(6));
+  EXPECT_GT(GetBValue(caption), GetRValue(caption) + 40) << rgb_text(caption);
+  type_text(L"ab");
+  key(VK_F5);
+  key(VK_RETURN, true);  // Shift+Enter: a line break
+  type_text(L"c");
+  EXPECT_TRUE(wait_for([&] { return window_text(input) == L"ab\r\nc"; }, 5000)) << to_utf8(window_text(input));
+  EXPECT_EQ(window_text(edit), pad_text);
+  // Enter sends the question, which empties the box.
+  key(VK_RETURN);
+  EXPECT_TRUE(wait_for([&] { return window_text(input).empty(); }, 5000)) << to_utf8(window_text(input));
+  EXPECT_EQ(window_text(edit), pad_text);
+
+  // One pixel left of the close box does nothing; inside it closes.
+  const render::ChromeGeometry g = render::chrome_geometry(full_width(), 600, dpi_);
+  const int y = (g.close_box.top + g.close_box.bottom) / 2;
+  click_panel(g.close_box.left - 1, y);
+  Sleep(300);
+  EXPECT_EQ(count(pad_log(), "열림=false"), 0u);
+  click_panel(g.close_box.left, y);
+  ASSERT_TRUE(wait_for_animations(2)) << pad_log();
+  EXPECT_EQ(count(pad_log(), "열림=false"), 1u);
+  EXPECT_FALSE(IsWindowVisible(panel_));
+  EXPECT_EQ(client_width(pad_window_), closed_width_);
+
+  // "--toggle" opens and closes every panel.
+  for (int round = 0; round < 2; ++round) {
+    Process toggle(start_process(env(L"LUMARO_TEST_HOST"), L"--toggle"));
+    ASSERT_TRUE(toggle.wait(kWaitMs));
+    ASSERT_TRUE(wait_for_animations(3 + round)) << pad_log();
+  }
+  EXPECT_EQ(count(pad_log(), "열림=true"), 2u);
+  EXPECT_FALSE(IsWindowVisible(panel_));
+}
+
+TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndRestore) {
+  ASSERT_NO_FATAL_FAILURE(start(144, "anim = Slide\n"));
+  EXPECT_NE(pad_log().find("anim=Slide"), std::string::npos) << pad_log();
+  EXPECT_EQ(window_rect(icon_).right - window_rect(icon_).left, 36);
+  ASSERT_NO_FATAL_FAILURE(open_and_look("panel-144dpi.png"));
+
+  ShowWindow(pad_window_, SW_MAXIMIZE);
+  EXPECT_TRUE(wait_for([&] { return IsZoomed(pad_window_) && docked(); }, 5000)) << docked();
+  ShowWindow(pad_window_, SW_MINIMIZE);
+  EXPECT_TRUE(wait_for([&] { return !IsWindowVisible(panel_) && !IsWindowVisible(icon_); }, 5000));
+  ShowWindow(pad_window_, SW_RESTORE);
+  EXPECT_TRUE(wait_for([&] { return docked() && IsWindowVisible(icon_); }, 5000)) << docked();
+  ShowWindow(pad_window_, SW_RESTORE);
+  EXPECT_TRUE(wait_for([&] { return !IsZoomed(pad_window_) && docked(); }, 5000)) << docked();
+}
+
+// Milliseconds since midnight UTC of a log line's time stamp
+// ("2026-12-12 19:10:55.745 ..."), or of now.
+int64_t stamp_ms(const std::string& line) {
+  int h = 0, m = 0, sec = 0, ms = 0;
+  if (std::sscanf(line.c_str() + 11, "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1;
+  return ((h * 60 + m) * 60 + sec) * 1000LL + ms;
+}
+int64_t now_ms() {
+  SYSTEMTIME t;
+  GetSystemTime(&t);
+  return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000LL + t.wMilliseconds;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// By hand: LUMARO_GUI_BENCH_ROUNDS=10 opens and closes with the icon and
+// prints what each animation logged, the click-to-end time of each opening
+// and the medians.
+TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
+  const int rounds = _wtoi(env(L"LUMARO_GUI_BENCH_ROUNDS").c_str());
+  if (rounds <= 0) GTEST_SKIP() << "LUMARO_GUI_BENCH_ROUNDS not set";
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  std::vector<double> opening_ms, average_us, longest_us;
+  for (int i = 0; i < rounds * 2; ++i) {
+    const int64_t clicked = now_ms();
+    click_icon();
+    ASSERT_TRUE(wait_for_animations(static_cast<size_t>(i + 1))) << pad_log();
+    const std::string log = pad_log();
+    size_t at = log.rfind("애니메이션 완료");
+    const size_t line = log.rfind('\n', at) + 1;
+    const std::string text = log.substr(line, log.find('\r', at) - line);
+    std::printf("%s\n", text.c_str());
+    if (i % 2 == 0) opening_ms.push_back(static_cast<double>(stamp_ms(text) - clicked));
+    long long most = 0, mean = 0;
+    if (std::sscanf(text.c_str() + text.find("최대"), "최대 %lldus 평균 %lldus", &most, &mean) == 2) {
+      longest_us.push_back(static_cast<double>(most));
+      average_us.push_back(static_cast<double>(mean));
+    }
+  }
+  std::printf("opening, click to animation end: median %.0f ms of %zu\n", median(opening_ms), opening_ms.size());
+  std::printf("frame recalculation per step: median of the animations' averages %.0f us, worst %.0f us\n",
+              median(average_us), longest_us.empty() ? 0.0 : *std::max_element(longest_us.begin(), longest_us.end()));
+}
+
+// Runs this program again inside a virtual desktop and waits for its result.
+int run_in_desktop(int argc, char** argv) {
+  const std::wstring dir = fresh_dir(L"lumaro-gui-result-");
+  const std::wstring result = dir + L"\\result.txt";
+  SetEnvironmentVariableW(kResultVariable, result.c_str());
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring args = L"/desktop=lumaro-gui-" + std::to_wstring(GetCurrentProcessId()) + L",1280x900 \"" +
+                      std::wstring(self) + L"\"";
+  for (int i = 1; i < argc; ++i) args += L" \"" + to_wide(argv[i]) + L"\"";
+  Process desktop(start_process(L"explorer.exe", args));
+  if (!desktop.process) {
+    std::printf("cannot start explorer: %lu\n", GetLastError());
+    return 1;
+  }
+  std::string code;
+  (void)wait_until(Deadline::after(std::chrono::minutes(5)), [&] {
+    code = read_small_file(result, 64).value_or("");
+    return !code.empty();
+  }, 100);
+  desktop.wait(10000);
+  std::fputs(read_small_file(dir + L"\\output.txt", 16u << 20).value_or("").c_str(), stdout);
+  if (code.empty()) {
+    std::printf("the tests in the virtual desktop gave no result\n");
+    return 1;
+  }
+  return std::atoi(code.c_str());
+}
+
+}  // namespace
+}  // namespace lumaro
+
+int main(int argc, char** argv) {
+  using namespace lumaro;
+  const std::wstring result = env(kResultVariable);
+  if (result.empty()) return run_in_desktop(argc, argv);
+  // The first run prints what this one wrote.
+  const std::wstring output = result.substr(0, result.find_last_of(L'\\')) + L"\\output.txt";
+  if (!_wfreopen(output.c_str(), L"w", stdout)) return 1;
+  ::testing::InitGoogleTest(&argc, argv);
+  const int code = RUN_ALL_TESTS();
+  std::fflush(stdout);
+  (void)write_whole_file(result, std::to_string(code));
+  return code;
+}
