@@ -28,10 +28,18 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
+// Builds a new string: gcc 12 warns falsely about an in-place replace.
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
+  std::string out;
+  out.reserve(s.size());
+  size_t start = 0;
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, start)) {
+    out.append(s, start, at - start);
+    out.append(to);
+    start = at + from.size();
   }
+  out.append(s, start, std::string::npos);
+  s = std::move(out);
 }
 
 std::string clean_cell(std::string_view raw) {

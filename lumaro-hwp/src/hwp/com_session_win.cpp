@@ -39,7 +39,7 @@ void ComSession::release_temporaries() noexcept {
   for (size_t i = 1; i < table_.size(); ++i) {
     if (table_[i]) table_[i]->Release();
   }
-  if (table_.size() > 1) table_.resize(1);
+  if (table_.size() > 1) table_.erase(table_.begin() + 1, table_.end());
 }
 
 void ComSession::release_all() noexcept {

@@ -45,17 +45,20 @@ HwpErrorKind kind_of_hresult(uint32_t hr) noexcept {
 }
 
 std::string display_error(const HwpError& error) {
-  std::string text = "[" + std::string(kind_name(error.kind)) + "] " + error.message;
+  std::string text = "[";
+  text.append(kind_name(error.kind)).append("] ").append(error.message);
   if (error.hresult) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(static_cast<uint32_t>(*error.hresult)));
-    text += " (0x" + std::string(hex) + ")";
+    char hex[24];
+    std::snprintf(hex, sizeof hex, " (0x%08X)", static_cast<unsigned>(static_cast<uint32_t>(*error.hresult)));
+    text.append(hex);
   }
   return text;
 }
 
 std::string user_message(const HwpError& error) {
-  log_line("한글 호출 실패 " + std::string(kind_name(error.kind)) + " " + error.message);
+  std::string line = "한글 호출 실패 ";
+  line.append(kind_name(error.kind)).append(" ").append(error.message);
+  log_line(line);
   switch (error.kind) {
     case HwpErrorKind::NotFound:
       return "실행 중인 한글을 찾지 못했습니다. 한글과 Lumaro 의 권한 수준이 같은지 확인하십시오.";

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "base/mutex.h"
+#include "base/unique_any_win.h"
 #include "hwp/hwp_command.h"
 #include "hwp/hwp_error.h"
 
