@@ -49,6 +49,8 @@ struct Modes {
   std::map<std::string, std::string> fail;  // member -> exception0 | rejected | notfound | date
   std::vector<std::string> refuse;          // actions whose Execute/Run answer false
   ULONGLONG modal_until = 0;                // calls block until then (a modal dialog)
+  std::string modal_on;                     // the dialog opens at this member's next call
+  DWORD modal_ms = 0;                       // ... and stays open this long
   DWORD delay_ms = 0;                       // every call takes this long
   bool scan_extra_lines = false;            // the scan runs past the selection
   bool saveblock_true_empty = false;        // "saveblock:true" gives an empty text
@@ -61,6 +63,7 @@ struct App {
   int pages = 3;
   std::wstring version = L"13, 0, 0, 1";
   std::deque<std::string> calls;  // the last 4096 calls, "Member flags argc"
+  size_t call_count = 0;          // every call since the last clear
   // Parameter sets
   std::wstring insert_text;
   int rows = 0, cols = 0, width_type = 0, height_type = 0, width_value = 0;
@@ -301,7 +304,8 @@ json state_json() {
           {"selection", {s.para, s.pos, e.para, e.pos}},
           {"caret", {d.caret.para, d.caret.pos}},
           {"in_table", d.table >= 0},
-          {"calls", calls}};
+          {"calls", calls},
+          {"call_count", g_app.call_count}};
 }
 
 void setup(const json& j) {
@@ -322,11 +326,16 @@ void setup(const json& j) {
   if (j.contains("pages")) g_app.pages = j["pages"].get<int>();
   if (j.contains("fail")) g_app.modes.fail = j["fail"].get<std::map<std::string, std::string>>();
   if (j.contains("refuse")) g_app.modes.refuse = j["refuse"].get<std::vector<std::string>>();
-  if (j.contains("modal_ms")) g_app.modes.modal_until = GetTickCount64() + j["modal_ms"].get<unsigned>();
+  if (j.contains("modal_on")) {
+    g_app.modes.modal_on = j["modal_on"].get<std::string>();
+    g_app.modes.modal_ms = j.value("modal_ms", 0u);
+  } else if (j.contains("modal_ms")) {
+    g_app.modes.modal_until = GetTickCount64() + j["modal_ms"].get<unsigned>();
+  }
   if (j.contains("delay_ms")) g_app.modes.delay_ms = j["delay_ms"].get<unsigned>();
   if (j.contains("scan_extra_lines")) g_app.modes.scan_extra_lines = j["scan_extra_lines"].get<bool>();
   if (j.contains("saveblock_true_empty")) g_app.modes.saveblock_true_empty = j["saveblock_true_empty"].get<bool>();
-  if (j.value("clear_calls", false)) g_app.calls.clear();
+  if (j.value("clear_calls", false)) g_app.calls.clear(), g_app.call_count = 0;
 }
 
 // ---- the object -----------------------------------------------------------------
@@ -369,9 +378,14 @@ class Object final : public IDispatch {
     const std::wstring member = name_of(id);
     if (!has_member(kind_, member)) return DISP_E_MEMBERNOTFOUND;
     if (member != L"TestSetup" && member != L"TestState") {
+      ++g_app.call_count;
       if (g_app.calls.size() >= 4096) g_app.calls.pop_front();
       g_app.calls.push_back(utf8(member) + " " + std::to_string(flags) + " " + std::to_string(dp ? dp->cArgs : 0));
       // A modal dialog holds every call until it closes.
+      if (!g_app.modes.modal_on.empty() && g_app.modes.modal_on == utf8(member)) {
+        g_app.modes.modal_on.clear();
+        g_app.modes.modal_until = GetTickCount64() + g_app.modes.modal_ms;
+      }
       const ULONGLONG now = GetTickCount64();
       if (g_app.modes.modal_until > now) Sleep(static_cast<DWORD>(g_app.modes.modal_until - now));
       if (g_app.modes.delay_ms) Sleep(g_app.modes.delay_ms);

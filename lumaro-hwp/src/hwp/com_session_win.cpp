@@ -40,6 +40,7 @@ void ComSession::release_temporaries() noexcept {
     if (table_[i]) table_[i]->Release();
   }
   if (table_.size() > 1) table_.erase(table_.begin() + 1, table_.end());
+  ids_.erase(ids_.lower_bound(std::pair<ObjId, std::string>(1, std::string())), ids_.end());
 }
 
 void ComSession::release_all() noexcept {
@@ -47,6 +48,7 @@ void ComSession::release_all() noexcept {
     if (d) d->Release();
   }
   table_.clear();
+  ids_.clear();
 }
 
 HwpResult<Value> ComSession::take_result(VARIANT& result) {
@@ -110,11 +112,18 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
   }
   IDispatch* object = table_[target];
 
-  std::wstring wname = wide(member);
-  LPOLESTR names[1] = {wname.data()};
   DISPID id = 0;
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, kLocale, &id);
-  if (FAILED(hr)) return hwp_error(kind_of_hresult(hr), name + ": 이름 해석 실패", as_hresult(hr));
+  HRESULT hr = S_OK;
+  auto key = std::make_pair(target, name);
+  if (auto known = ids_.find(key); known != ids_.end()) {
+    id = known->second;
+  } else {
+    std::wstring wname = wide(member);
+    LPOLESTR names[1] = {wname.data()};
+    hr = object->GetIDsOfNames(IID_NULL, names, 1, kLocale, &id);
+    if (FAILED(hr)) return hwp_error(kind_of_hresult(hr), name + ": 이름 해석 실패", as_hresult(hr));
+    ids_.emplace(std::move(key), id);
+  }
 
   // Arguments, last first; output slots and argument BSTRs freed on every path.
   const size_t n = args.size();

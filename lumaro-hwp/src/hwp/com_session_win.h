@@ -8,7 +8,10 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "hwp/automation.h"
@@ -42,6 +45,10 @@ class ComSession final : public Automation {
   HwpResult<Value> take_result(VARIANT& result);
 
   std::vector<IDispatch*> table_;
+  // Dispatch ids already looked up, per object and member: an id stays the
+  // same for the life of the object, and a second cross-process round trip
+  // per call would halve the call rate. Dropped with the objects.
+  std::map<std::pair<ObjId, std::string>, DISPID, std::less<>> ids_;
   std::optional<uint64_t> deadline_ms_;
 };
 

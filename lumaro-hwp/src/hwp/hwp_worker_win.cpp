@@ -207,8 +207,10 @@ void HwpClientRegistry::remove(uint32_t pid) {
 }
 
 HwpClientRegistry& hwp_clients() {
-  static HwpClientRegistry registry;
-  return registry;
+  // Never destroyed: at process exit a worker may have been stopped while
+  // holding its channel's lock, and nothing is left to release by then.
+  static HwpClientRegistry* registry = new HwpClientRegistry;
+  return *registry;
 }
 
 }  // namespace lumaro
