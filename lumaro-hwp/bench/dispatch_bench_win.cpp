@@ -48,6 +48,7 @@ int wmain(int argc, wchar_t** argv) {
   SetEnvironmentVariableW(L"LUMARO_TEST_HWP", argv[1]);
   const int calls = argc > 2 ? _wtoi(argv[2]) : 2000;
   const int rounds = argc > 3 ? _wtoi(argv[3]) : 5;
+  const int scan_rounds = 3;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
     StandIn hwp;
@@ -72,7 +73,9 @@ int wmain(int argc, wchar_t** argv) {
         VARIANT v;
         VariantInit(&v);
         DISPPARAMS dp{nullptr, nullptr, 0, 0};
-        bare->Invoke(id, IID_NULL, 0x400, DISPATCH_PROPERTYGET, &dp, &v, nullptr, nullptr);
+        EXCEPINFO info{};
+        UINT bad = 0;
+        bare->Invoke(id, IID_NULL, 0x400, DISPATCH_PROPERTYGET, &dp, &v, &info, &bad);
         VariantClear(&v);
       }
       bare_rate.push_back(calls / seconds_since(t));
@@ -85,16 +88,17 @@ int wmain(int argc, wchar_t** argv) {
                 median(gate_rate) / median(bare_rate));
     gate.release_all();
 
-    // A 1 MB document of 10000 paragraphs, all selected, read by scan.
+    // A 1 MB document of 1000 paragraphs of 1000 characters, all selected,
+    // read by scan (a piece and a line break a paragraph).
     nlohmann::json paragraphs = nlohmann::json::array();
-    const std::string line(99, 'a');
-    for (int i = 0; i < 10000; ++i) paragraphs.push_back(line);
-    hwp.setup({{"paragraphs", paragraphs}, {"selection", {0, 0, 9999, 99}}, {"clear_calls", true}});
+    const std::string line(1000, 'a');
+    for (int i = 0; i < 1000; ++i) paragraphs.push_back(line);
+    hwp.setup({{"paragraphs", paragraphs}, {"selection", {0, 0, 999, 1000}}, {"clear_calls", true}});
     HwpClientRegistry registry;
     auto client = registry.client_for_pid(hwp.pid);
     std::vector<double> scan_s;
     size_t bytes = 0, steps = 0;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < scan_rounds; ++r) {
       hwp.setup({{"clear_calls", true}});
       LARGE_INTEGER t = now();
       auto read = (*client)->call(cmd::ReadSelection{}, 60000);
