@@ -693,9 +693,10 @@ TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
 
   // A read that works: its text is the turn's document (the mock answers
   // from it), and the apply that follows gets its snapshot.
-  workers.hangul_document = HangulRead{"첫 줄\n둘째 줄", "C:\\snap\\5.hwp", true};
+  workers.hangul_document = HangulRead{"첫 줄\n둘째 줄", "C:\\snap\\5.hwp", true, "선택 영역 8자 함께 보냄"};
   events = turn(1, 5, "요약");
-  EXPECT_EQ(encode(events.at(0)), R"({"args":"8자","name":"read_document","t":"tool","w":5})");
+  EXPECT_EQ(encode(events.at(0)), R"({"t":"note","text":"선택 영역 8자 함께 보냄","w":5})");
+  EXPECT_EQ(encode(events.at(1)), R"({"args":"8자","name":"read_document","t":"tool","w":5})");
   std::string answer;
   for (auto& piece : only<TextEvent>(events)) answer += piece.text;
   EXPECT_EQ(answer, "○ 첫 줄\n○ 둘째 줄");

@@ -261,6 +261,7 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
       it->second.read_selection = document.selection;
     }
   });
+  if (!document.note.empty()) send_event(connection, NoteEvent{question.w, document.note});
   start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
              question.preset);
 }

@@ -57,12 +57,14 @@ struct ConnectorTarget {
 };
 
 // A Hangul document as read for a question: the text that becomes the turn's
-// context, where the read copy of the document was kept, and whether the read
-// was of a selection.
+// context, the document's path at the read (what an apply checks it still
+// writes to; none for a document never saved), whether the read was of a
+// selection, and the note that tells the panel what goes with the question.
 struct HangulRead {
   std::string context;
-  std::string snapshot;
+  std::optional<std::string> snapshot;
   bool selection = false;
+  std::string note;  // empty: none
 };
 
 struct HangulApply {

@@ -1,8 +1,7 @@
 #include "engine/workers_win.h"
 
-#include "base/hex.h"
 #include "cli/tool_steps_win.h"
-#include "log/log.h"
+#include "hwp/hangul_client_win.h"
 
 namespace lumaro {
 
@@ -26,16 +25,24 @@ PanelCheck WinWorkers::connector_preflight(const ConnectorTarget& target) {
   return {false, target.display + " 연결 점검을 할 수 없습니다"};
 }
 
-PanelCheck WinWorkers::hangul_status(WindowId, uint32_t) { return {false, "한글 문서 연결은 아직 지원되지 않습니다"}; }
-
-std::variant<HangulRead, std::string> WinWorkers::hangul_read(WindowId w, uint32_t) {
-  log_line("한글 읽기 미지원 창 " + hex_text(w));
-  return std::string("한글 문서 읽기는 아직 지원되지 않습니다.");
+PanelCheck WinWorkers::hangul_status(WindowId, uint32_t pid) {
+  StatusOutcome status = hangul_status_for(pid);
+  return {status.ok, std::move(status.text)};
 }
 
-std::string WinWorkers::hangul_apply(const HangulApply&) { return "한글 문서 적용은 아직 지원되지 않습니다."; }
+std::variant<HangulRead, std::string> WinWorkers::hangul_read(WindowId, uint32_t pid) {
+  auto read = hangul_read_for(pid);
+  if (auto* sentence = std::get_if<std::string>(&read)) return std::move(*sentence);
+  ReadOutcome& document = std::get<ReadOutcome>(read);
+  return HangulRead{std::move(document.context), std::move(document.snapshot), document.selection,
+                    std::move(document.note)};
+}
 
-void WinWorkers::release_hangul(uint32_t) {}
+std::string WinWorkers::hangul_apply(const HangulApply& apply) {
+  return hangul_apply_for(apply.pid, apply.text, apply.snapshot, apply.selection);
+}
+
+void WinWorkers::release_hangul(uint32_t pid) { release_hangul_client(pid); }
 
 std::vector<std::string> WinWorkers::codex_turn_notes(const std::string& conversation_id) {
   return lumaro::codex_turn_notes(conversation_id);

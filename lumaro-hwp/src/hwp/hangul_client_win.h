@@ -1,0 +1,19 @@
+// The host's Hangul steps bound to the process-wide worker registry: what
+// the chat engine's workers call for a panel in a Hangul window.
+// Thread: short-lived host worker threads; never the engine's lock holder.
+#pragma once
+
+#include <cstdint>
+
+#include "hwp/hangul_steps.h"
+
+namespace lumaro {
+
+StatusOutcome hangul_status_for(uint32_t pid, const HangulLimits& limits = {});
+std::variant<ReadOutcome, std::string> hangul_read_for(uint32_t pid, const HangulLimits& limits = {});
+std::string hangul_apply_for(uint32_t pid, std::string_view answer, const std::optional<std::string>& snapshot,
+                             bool selection, const HangulLimits& limits = {});
+// The panel connection of process pid ended: its worker ends after its command.
+void release_hangul_client(uint32_t pid);
+
+}  // namespace lumaro

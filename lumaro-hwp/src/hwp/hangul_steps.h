@@ -1,0 +1,59 @@
+// The host's three Hangul steps over a command channel to the automation
+// worker: the status check when a panel opens, the read for a question and
+// the apply of an answer. Pure: the caller hands in the channel (or none when
+// no worker could be had). Runs on short-lived host worker threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "hwp/hwp_command.h"
+#include "hwp/hwp_error.h"
+
+namespace lumaro {
+
+// One command to the worker, with its time limit in milliseconds.
+using HwpCaller = std::function<HwpResult<HwpReply>(const HwpCommand&, uint32_t limit_ms)>;
+
+// The time limits of the steps; tests shorten them.
+struct HangulLimits {
+  uint32_t status_ms = 3000;
+  uint32_t read_ms = 5000;
+  uint32_t text_ms = 5000;
+};
+
+constexpr size_t kMaxContextBytes = 32768;
+
+// "a.hwp", or "저장 전 문서" without a usable path.
+std::string document_name(const std::optional<std::string>& path);
+// "한글 연결됨 · a.hwp · 3쪽" and its shorter forms.
+std::string status_line(const reply::StatusInfo& info);
+
+// The longest prefix of at most `max_bytes` that ends on a character boundary.
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept;
+
+struct StatusOutcome {
+  bool ok = false;
+  std::string text;
+};
+StatusOutcome hangul_status_step(const HwpCaller* caller, const HangulLimits& limits = {});
+
+struct ReadOutcome {
+  std::string context;                  // empty without context
+  std::optional<std::string> snapshot;  // the document path at the read
+  bool selection = false;               // the context is the selection
+  std::string note;                     // "선택 영역 12자 함께 보냄", or empty
+};
+// The read for a question, or the sentence that ends the question.
+std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits = {});
+
+// Writes an answer into the document; the note for the panel.
+std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
+                              const std::optional<std::string>& snapshot, bool selection,
+                              const HangulLimits& limits = {});
+
+}  // namespace lumaro

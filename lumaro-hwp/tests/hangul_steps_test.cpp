@@ -1,0 +1,188 @@
+// The host's Hangul steps over a scripted command channel: which commands
+// they send with which limits, and what the panel is told.
+#include "hwp/hangul_steps.h"
+
+#include <gtest/gtest.h>
+
+#include "base/overloaded.h"
+#include "log/log.h"
+
+namespace lumaro {
+namespace {
+
+struct Sent {
+  std::string what;
+  uint32_t limit_ms;
+};
+
+std::string describe(const HwpCommand& c) {
+  return std::visit(Overloaded{
+                        [](const cmd::Status&) -> std::string { return "Status"; },
+                        [](const cmd::ReadSelection&) -> std::string { return "ReadSelection"; },
+                        [](const cmd::ReadParagraph&) -> std::string { return "ReadParagraph"; },
+                        [](const cmd::InsertAtCursor& i) { return "Insert " + i.text; },
+                        [](const cmd::ReplaceSelection& r) { return "Replace " + r.text; },
+                        [](const cmd::CreateTable& t) {
+                          return "Table " + std::to_string(t.rows) + "x" + std::to_string(t.cols) + " " +
+                                 t.cells[0][0];
+                        },
+                    },
+                    c);
+}
+
+// Answers each command with the next scripted reply.
+class Script {
+ public:
+  explicit Script(std::vector<HwpResult<HwpReply>> replies) : replies_(std::move(replies)) {}
+  HwpCaller caller() {
+    return [this](const HwpCommand& c, uint32_t limit) -> HwpResult<HwpReply> {
+      sent.push_back({describe(c), limit});
+      if (replies_.empty()) return HwpError{HwpErrorKind::Com, "script ended", std::nullopt};
+      auto r = std::move(replies_.front());
+      replies_.erase(replies_.begin());
+      return r;
+    };
+  }
+  std::vector<Sent> sent;
+
+ private:
+  std::vector<HwpResult<HwpReply>> replies_;
+};
+
+reply::StatusInfo status(std::optional<std::string> path, std::optional<int32_t> pages = 3) {
+  reply::StatusInfo s;
+  s.path = std::move(path);
+  s.page_count = pages;
+  return s;
+}
+
+TEST(HangulSteps, StatusLine) {
+  EXPECT_EQ(status_line(status("C:\\docs\\a.hwp")), "한글 연결됨 · a.hwp · 3쪽");
+  EXPECT_EQ(status_line(status("C:\\docs\\a.hwp", 0)), "한글 연결됨 · a.hwp");
+  EXPECT_EQ(status_line(status("/x/b.hwp", std::nullopt)), "한글 연결됨 · b.hwp");
+  EXPECT_EQ(status_line(status(std::nullopt, 2)), "한글 연결됨 · 저장 전 문서 · 2쪽");
+  EXPECT_EQ(status_line(status("C:\\docs\\")), "한글 연결됨 · 저장 전 문서 · 3쪽");
+  EXPECT_EQ(hangul_status_step(nullptr).text, "한글 연결 실패");
+  Script busy({HwpError{HwpErrorKind::Busy, "x", std::nullopt}});
+  const auto call = busy.caller();
+  const auto out = hangul_status_step(&call);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.text, "한글 연결 실패 · 한글이 작업 중입니다. 열린 대화상자를 닫고 다시 시도하십시오.");
+  EXPECT_EQ(busy.sent.at(0).limit_ms, 3000u);
+}
+
+TEST(HangulSteps, ReadCutsLongSelectionsOnACharacterBoundary) {
+  Script s({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{std::string(40000, 'x'), "scan", true}}});
+  const auto call = s.caller();
+  auto out = hangul_read_step(&call);
+  auto* read = std::get_if<ReadOutcome>(&out);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->context.size(), 32768u);
+  EXPECT_EQ(read->note, "선택 영역 32768자 함께 보냄 (길어서 앞부분만)");
+  EXPECT_EQ(read->snapshot, "C:\\a.hwp");
+  EXPECT_TRUE(read->selection);
+  EXPECT_EQ(utf8_prefix("가나", 4), "가");
+}
+
+TEST(HangulSteps, ReadFallsBackToTheParagraphAndToNothing) {
+  {
+    Script s({HwpReply{status(std::nullopt)}, HwpReply{reply::SelectionText{}},
+              HwpReply{reply::ParagraphText{"문단 글", 0, 1, 2, true}}});
+    const auto call = s.caller();
+    auto read = std::get<ReadOutcome>(hangul_read_step(&call));
+    EXPECT_EQ(read.context, "문단 글");
+    EXPECT_EQ(read.note, "현재 문단 4자 함께 보냄");
+    EXPECT_FALSE(read.selection);
+    EXPECT_EQ(read.snapshot, std::nullopt);
+    ASSERT_EQ(s.sent.size(), 3u);
+    EXPECT_EQ(s.sent[1].limit_ms, 5000u);
+  }
+  {
+    // A blank selection is sent without context or note; a failed paragraph
+    // read is not a failure of the question.
+    Script s({HwpReply{status("a")}, HwpReply{reply::SelectionText{" \n", "scan", true}}});
+    const auto call = s.caller();
+    auto read = std::get<ReadOutcome>(hangul_read_step(&call));
+    EXPECT_EQ(read.context, "");
+    EXPECT_EQ(read.note, "");
+    EXPECT_FALSE(read.selection);
+    EXPECT_EQ(s.sent.size(), 2u);
+  }
+  {
+    Script s({HwpReply{status("a")}, HwpReply{reply::SelectionText{}},
+              HwpError{HwpErrorKind::Timeout, "t", std::nullopt}});
+    const auto call = s.caller();
+    EXPECT_EQ(std::get<ReadOutcome>(hangul_read_step(&call)).context, "");
+  }
+  {
+    Script s({HwpError{HwpErrorKind::NotFound, "x", std::nullopt}});
+    const auto call = s.caller();
+    EXPECT_EQ(std::get<std::string>(hangul_read_step(&call)),
+              "실행 중인 한글을 찾지 못했습니다. 한글과 Lumaro 의 권한 수준이 같은지 확인하십시오.");
+  }
+}
+
+TEST(HangulSteps, ApplyChoosesTableOrTextAndReportsUndoSteps) {
+  const HwpError no_selection{HwpErrorKind::NoSelection, "선택 영역이 없음", std::nullopt};
+  struct Case {
+    std::string answer;
+    bool selection;
+    std::vector<HwpResult<HwpReply>> replies;
+    std::vector<std::string> sent;
+    std::string note;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"| 이름 | 값 |\n|---|---|\n| a | 1 |", true,
+                   {HwpReply{status("C:\\a.hwp")}, HwpReply{reply::TableCreated{{"n"}, 2, 2, 4, 5}}},
+                   {"Status", "Table 2x2 이름"},
+                   "표를 만들었습니다. 한글의 실행 취소(Ctrl+Z) 5회로 되돌릴 수 있습니다."});
+  cases.push_back({"```\n새 글\n```", true,
+                   {HwpReply{status("C:\\a.hwp")}, HwpReply{reply::Inserted{{}, 2, 1}}},
+                   {"Status", "Replace 새 글"},
+                   "선택 영역을 교체했습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."});
+  cases.push_back({"새 글", true,
+                   {HwpReply{status("C:\\a.hwp")}, no_selection, HwpReply{reply::Inserted{{}, 2, 1}}},
+                   {"Status", "Replace 새 글", "Insert 새 글"},
+                   "선택이 풀려 커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."});
+  cases.push_back({"a | b\nc | d", false,
+                   {HwpReply{status("C:\\a.hwp")}, HwpReply{reply::Inserted{{}, 11, 1}}},
+                   {"Status", "Insert a | b\nc | d"},
+                   "커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."});
+  cases.push_back({"새 글", false, {HwpReply{status("C:\\b.hwp")}}, {"Status"},
+                   "보낼 내용이 올바르지 않습니다. (문서가 바뀌었습니다. 다시 요청하십시오.)"});
+  cases.push_back({"  \n ", false, {HwpReply{status("C:\\a.hwp")}}, {"Status"},
+                   "보낼 내용이 올바르지 않습니다. (반영할 글이 없음)"});
+  std::string tall = "|a|\n|-|\n";
+  for (int i = 0; i < 200; ++i) tall += "|r|\n";
+  cases.push_back({tall, false, {HwpReply{status("C:\\a.hwp")}, HwpReply{reply::Inserted{{}, 9, 1}}},
+                   {"Status", "Insert " + tall.substr(0, tall.size() - 1)},
+                   "커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."});
+  for (auto& c : cases) {
+    Script s(std::move(c.replies));
+    const auto call = s.caller();
+    EXPECT_EQ(hangul_apply_step(&call, c.answer, std::string("C:\\a.hwp"), c.selection), c.note) << c.answer;
+    std::vector<std::string> sent;
+    for (auto& x : s.sent) sent.push_back(x.what);
+    EXPECT_EQ(sent, c.sent) << c.answer;
+  }
+}
+
+TEST(HangulSteps, ApplySnapshotComparisonAndTableLimit) {
+  Script s({HwpReply{status(std::nullopt)}, HwpReply{reply::TableCreated{{}, 3, 4, 12, 13}}});
+  const auto call = s.caller();
+  (void)take_captured_log_lines();
+  const std::string table = "|a|b|c|d|\n|-|-|-|-|\n|1|2|3|4|\n|5|6|7|8|";
+  EXPECT_EQ(hangul_apply_step(&call, table, std::nullopt, false),
+            "표를 만들었습니다. 한글의 실행 취소(Ctrl+Z) 13회로 되돌릴 수 있습니다.");
+  ASSERT_EQ(s.sent.size(), 2u);
+  EXPECT_EQ(s.sent[1].limit_ms, 4800u);
+  EXPECT_EQ(take_captured_log_lines().back(), "한글 적용 " + std::to_string(table.size()) + "자");
+
+  Script absent({HwpReply{status(std::nullopt)}});
+  const auto call2 = absent.caller();
+  EXPECT_EQ(hangul_apply_step(&call2, "x", std::string("C:\\a.hwp"), false),
+            "보낼 내용이 올바르지 않습니다. (문서가 바뀌었습니다. 다시 요청하십시오.)");
+}
+
+}  // namespace
+}  // namespace lumaro
