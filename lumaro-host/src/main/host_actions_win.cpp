@@ -1,8 +1,8 @@
 // The short-lived modes: "--quit", the panel commands ("--toggle",
 // "--release" and the release that ends "--quit" and the resident host), the
-// helper host of the other bitness, and the modes whose work is not built yet
-// (the browser relay and its registration), which log one line and fail with
-// exit code 1 so nobody mistakes them for working.
+// helper host of the other bitness, browser registration, and the browser
+// relay, which is not built yet: it logs one line and fails with exit code 1
+// so nobody mistakes it for working.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -13,6 +13,7 @@
 #include "main/host_modes_win.h"
 #include "main/command_line.h"
 #include "main/host_names.h"
+#include "relay/browser_registration_win.h"
 #include "watch/injection_win.h"
 #include "watch/window_rules.h"
 #include "base/deadline.h"
@@ -206,7 +207,7 @@ int run_helper(const std::vector<std::string>& args) {
 
 int run_relay(const std::vector<std::string>& args) { return not_available("브라우저 중계"); }
 int run_register_browser(bool unregister) {
-  return not_available(unregister ? "--unregister-browser" : "--register-browser");
+  return unregister ? unregister_browser_host() : register_browser_host();
 }
 
 }  // namespace lumaro
