@@ -36,6 +36,25 @@ def log_folders():
     return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Local", "Lumaro", "log"))
 
 
+def run_log_path(tag):
+    """The log file of the host run started with `tag`, or None."""
+    for folder in log_folders():
+        for path in glob.glob(os.path.join(folder, "lumaro-*.log")):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                if tag in f.read():
+                    return path
+    return None
+
+
+def run_pid(tag):
+    """The Windows process id of the host run started with `tag` (its log
+    file is named after it), or None."""
+    path = run_log_path(tag)
+    if not path:
+        return None
+    return int(os.path.basename(path)[len("lumaro-"):-len(".log")])
+
+
 def run_log(tag):
     """The log lines of the host run started with `tag`, without time stamps
     and tags; empty until the run has logged its start. Log files are named by
