@@ -11,6 +11,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 xvfb xauth
   fonts-wine fonts-nanum  # caption glyphs and the Korean faces the panel tests map its fonts to
+  python3  # the browser stand-in of the relay tests, run on the Linux side
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )
 missing=()

@@ -1,8 +1,6 @@
 // The Windows host's workers: the AI tools through their own command lines
-// (cli/*_win.cpp) and Hangul documents through the automation workers of
-// lumaro-hwp. The spreadsheet connector check is not built yet; it fails
-// honestly, so a panel is never left waiting and nothing claims a success it
-// did not have.
+// (cli/*_win.cpp), Hangul documents through the automation workers of
+// lumaro-hwp, and the spreadsheet connector check (connector/).
 // Owner: the host's main, for the life of the process. Stateless apart from
 // the process-wide caches of the steps it calls; any thread.
 #pragma once
