@@ -99,7 +99,7 @@ TEST(SetupText, BothLanguagesCarryTheSameValues) {
       t::kUnregisterBrowser, t::kRemoveRunValue, t::kRemoveProgram, t::kRemoveData, t::kDone, t::kFailed,
       t::kSkippedNothingThere, t::kNoLocalAppData, t::kPackageIncomplete, t::kInstallFromProgramDir,
       t::kCannotWrite, t::kQuitNotRun, t::kHostStillRunning, t::kSwapFailed, t::kNothingChanged, t::kOldCopyLeft,
-      t::kRunValueFailed, t::kRegisterFailed, t::kProgramNotRun, t::kHostEnded, t::kHostNotReady, t::kInstalled,
+      t::kRunValueFailed, t::kRegisterFailed, t::kUnregisterFailed, t::kProgramNotRun, t::kHostEnded, t::kHostNotReady, t::kInstalled,
       t::kInstalledWithFailures, t::kInstallFailed, t::kUninstallFromProgramDir, t::kNotInstalled, t::kNoHostToAsk,
       t::kRemoveFailed, t::kUserEntriesKept, t::kDataKept, t::kUninstalled, t::kUninstalledWithFailures,
       t::kUninstallFailed, t::kUsage,

@@ -68,6 +68,9 @@ inline constexpr Bilingual kRegisterFailed{
     "브라우저 연결을 등록하지 못했습니다 (종료 코드 {}). 까닭은 로그 폴더 {} 에 있습니다. 프로그램 안의 패널은 이것 없이도 동작합니다.",
     "The browser bridge was not registered (exit code {}); the log folder {} says why. The panels inside programs "
     "work without it."};
+inline constexpr Bilingual kUnregisterFailed{
+    "브라우저 연결을 해제하지 못했습니다 (종료 코드 {}). 까닭은 로그 폴더 {} 에 있습니다.",
+    "The browser bridge was not unregistered (exit code {}); the log folder {} says why."};
 inline constexpr Bilingual kProgramNotRun{"{} 을(를) 실행하지 못했습니다: {}", "Could not run {}: {}"};
 inline constexpr Bilingual kHostEnded{"Lumaro 가 시작하자마자 끝났습니다 (종료 코드 {}). 로그 폴더 {} 를 확인하십시오.",
                                       "Lumaro ended right after it started (exit code {}). See the log folder {}."};

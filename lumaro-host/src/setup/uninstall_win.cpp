@@ -102,7 +102,7 @@ class Uninstaller {
     if (!code) {
       report_.failed(fill(text::kProgramNotRun, {u8(host_), describe(code.error())}));
     } else if (*code != 0) {
-      report_.failed(fill(text::kProgramNotRun, {u8(host_) + " --unregister-browser", "exit code " + std::to_string(*code)}));
+      report_.failed(fill(text::kUnregisterFailed, {std::to_string(*code), u8(join_path(l_.data_dir, L"log"))}));
     } else {
       report_.done();
     }
