@@ -10,7 +10,7 @@ packages=(
   clang-16  # the thread-safety analysis follows locks returned from calls only since 16
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 xvfb xauth
-  zip unzip  # the release archive (tools/package.sh) and its install test
+  python3 unzip  # the release archive (tools/package.sh) and its install test
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )
 missing=()

@@ -34,9 +34,24 @@ cp "docs/사용-안내.md" "docs/user-guide.md" "$stage/"
 
 # The same inputs give the same archive: every entry carries the time of the
 # last commit (or a fixed one outside git) and entries go in in name order.
+# Python's zipfile marks the names as UTF-8 (general purpose flag bit 11), so
+# Windows shows the Korean guide's name right; Info-ZIP's zip does not.
 stamp=$(git log -1 --format=%ct 2>/dev/null || echo 1767225600)
-find "$stage" -exec touch -h -d "@$stamp" {} +
 rm -f "$archive" "$archive.tmp"
-(cd "$stage" && find . -mindepth 1 | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -D -@ "$archive.tmp")
+python3 - "$stage" "$archive.tmp" "$stamp" <<'PY'
+import os, sys, time, zipfile
+stage, out, stamp = sys.argv[1], sys.argv[2], int(sys.argv[3])
+when = time.gmtime(max(stamp, 315532800))[:6]  # zip times start in 1980
+names = []
+for folder, _, files in os.walk(stage):
+    names += [os.path.relpath(os.path.join(folder, f), stage).replace(os.sep, "/") for f in files]
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    for name in sorted(names):
+        entry = zipfile.ZipInfo(name, date_time=when)
+        entry.compress_type = zipfile.ZIP_DEFLATED
+        entry.external_attr = 0o644 << 16
+        with open(os.path.join(stage, name), "rb") as f:
+            archive.writestr(entry, f.read())
+PY
 mv "$archive.tmp" "$archive"
 echo "package: ${archive#"$root"/}"

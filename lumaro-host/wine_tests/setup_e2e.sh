@@ -23,7 +23,10 @@ wineboot -i >/dev/null 2>&1
 wineserver -p 60 >/dev/null 2>&1
 unzip -q "$archive" -d "$work/package" || { echo "FAIL cannot unzip $archive"; exit 1; }
 
-local_app_data=$WINEPREFIX/drive_c/users/$USER/AppData/Local
+win_local_app_data=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+local_app_data=$(winepath -u "$win_local_app_data" 2>/dev/null)
+[ -d "$local_app_data" ] || { echo "FAIL no LOCALAPPDATA in the prefix ($win_local_app_data)"; exit 1; }
+win_program="$win_local_app_data\\Programs\\Lumaro"
 program=$local_app_data/Programs/Lumaro
 data=$local_app_data/Lumaro
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -46,10 +49,11 @@ resident_hosts() {
   local dir pid args
   for dir in /proc/[0-9]*; do
     pid=${dir#/proc/}
-    args=$(tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | sed 's/ *$//' | grep -c .) || continue
-    tr '\0' '\n' <"$dir/cmdline" 2>/dev/null | head -n 1 | grep -qi 'lumaro-host\.exe *$' || continue
-    [ "$args" -eq 1 ] || continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    # Processes come and go while the list is read.
+    args=$({ tr '\0' '\n' <"$dir/cmdline"; } 2>/dev/null | sed 's/ *$//') || continue
+    [ "$(grep -c . <<<"$args")" -eq 1 ] || continue
+    grep -qi 'lumaro-host\.exe$' <<<"$args" || continue
+    { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
     echo "$pid"
   done
 }
@@ -60,7 +64,7 @@ wait_host_count() { local i; for i in $(seq 50); do host_count_is "$1" && return
 reg_has() { wine reg query "$@" >/dev/null 2>&1; }
 reg_lacks() { ! reg_has "$@"; }
 run_value_is_installed_host() {
-  wine reg query "$run_key" /v Lumaro 2>/dev/null | tr -d '\r' | grep -qF "\"C:\\users\\$USER\\AppData\\Local\\Programs\\Lumaro\\x64\\lumaro-host.exe\""
+  wine reg query "$run_key" /v Lumaro 2>/dev/null | tr -d '\r' | grep -qF "\"$win_program\\x64\\lumaro-host.exe\""
 }
 all_browser_keys() { local k; for k in "${browser_keys[@]}"; do reg_has "$k" /ve || return 1; done; }
 no_browser_keys() { local k; for k in "${browser_keys[@]}"; do reg_lacks "$k" || return 1; done; }
@@ -137,8 +141,8 @@ cp "$program/x64/lumaro-host.exe" "$work/host-before.exe"
 code=$?
 sed 's/^/     | /' "$work/install3.txt"
 check "install fails (exit 1)" [ "$code" -eq 1 ]
-check "the error names the folder, in Korean" said "설치 폴더에 쓸 수 없습니다: C:\\users\\$USER\\AppData\\Local\\Programs\\Lumaro.new" "$work/install3.txt"
-check "the error names the folder, in English" said "Cannot write to the install folder C:\\users\\$USER\\AppData\\Local\\Programs\\Lumaro.new" "$work/install3.txt"
+check "the error names the folder, in Korean" said "설치 폴더에 쓸 수 없습니다: $win_program.new" "$work/install3.txt"
+check "the error names the folder, in English" said "Cannot write to the install folder $win_program.new" "$work/install3.txt"
 check "it says the previous installation is untouched" said "Nothing was changed; the previous installation keeps working." "$work/install3.txt"
 check "no staging folder left" no_staging_left
 check "the installed files are unchanged" installed_files
@@ -148,7 +152,7 @@ check "logon start still in place" run_value_is_installed_host
 echo "== uninstall"
 mkdir -p "$data" && printf 'panel_width = 400\r\n' >"$data/settings.txt"
 rm -rf "$program/gemini"
-run_cmd "$work/uninstall.txt" "C:\\users\\$USER\\AppData\\Local\\Programs\\Lumaro\\uninstall.cmd"
+run_cmd "$work/uninstall.txt" "$win_program\\uninstall.cmd"
 code=$?
 sed 's/^/     | /' "$work/uninstall.txt"
 check "uninstall finishes (exit $full_code)" [ "$code" -eq "$full_code" ]
@@ -156,7 +160,7 @@ check "no host running" wait_host_count 0
 check "logon start removed" reg_lacks "$run_key" /v Lumaro
 check "browser keys removed" no_browser_keys
 check "program folder removed" test ! -e "$program"
-check "the temporary copy of the setup program is gone" bash -c "! ls '$WINEPREFIX'/drive_c/users/$USER/Temp/lumaro-uninstall-* >/dev/null 2>&1"
+check "the temporary copy of the setup program is gone" bash -c "! ls '$(winepath -u "$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')")'/lumaro-uninstall-* >/dev/null 2>&1"
 check "the user's settings file kept" grep -q 'panel_width = 400' "$data/settings.txt"
 check "it says where the user's data stays" said "Your settings, target list and logs stay in" "$work/uninstall.txt"
 

@@ -10,6 +10,7 @@
 #include "base/deadline.h"
 #include "base/path_text.h"
 #include "base/text_win.h"
+#include "paths/user_paths.h"
 #include "setup/setup_files_win.h"
 #include "setup/setup_report_win.h"
 #include "setup/setup_system_win.h"
@@ -23,6 +24,7 @@ constexpr unsigned kQuitTimeoutMs = 30000;
 constexpr unsigned kHostGoneTimeoutMs = 10000;
 constexpr unsigned kUnregisterTimeoutMs = 30000;
 constexpr unsigned kInUsePatienceMs = 5000;
+constexpr unsigned kLastFilePatienceMs = 1000;
 
 std::string u8(const std::wstring& text) { return to_utf8(text); }
 
@@ -135,8 +137,8 @@ class Uninstaller {
     if (!all_removed) return;
     const std::vector<std::wstring> kept = user_entries(folder_entries(l_.program_dir));
     if (kept.empty()) {
-      if (!RemoveDirectoryW(l_.program_dir.c_str())) {
-        report_.failed(fill(text::kRemoveFailed, {u8(l_.program_dir), describe(Error{"RemoveDirectoryW", GetLastError()})}));
+      if (auto removed = remove_empty_program_dir(); !removed) {
+        report_.failed(fill(text::kRemoveFailed, {u8(l_.program_dir), describe(removed.error())}));
         return;
       }
       report_.done();
@@ -144,6 +146,22 @@ class Uninstaller {
     }
     report_.done();
     report_.note(fill(text::kUserEntriesKept, {joined(kept)}));
+  }
+
+  // A file that another program still holds open (the uninstall script
+  // itself, under a command interpreter that keeps it open; a virus scanner)
+  // is deleted only when it is closed, and until then its folder is not
+  // empty. The folder then leaves the programs folder for the temporary
+  // folder, where the file disappears on its own once it is closed.
+  Result<void> remove_empty_program_dir() {
+    Result<void> removed = remove_tree(l_.program_dir, kLastFilePatienceMs);
+    if (removed.ok()) return removed;
+    const std::wstring temp = temp_dir();
+    if (temp.empty()) return removed;
+    const std::wstring parked = join_path(temp, L"lumaro-removed-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                                    std::to_wstring(GetTickCount64()));
+    if (auto moved = rename_path(l_.program_dir, parked); !moved) return removed;
+    return {};
   }
 
   void remove_user_data() {
