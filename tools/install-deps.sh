@@ -10,7 +10,8 @@ packages=(
   clang-16  # the thread-safety analysis follows locks returned from calls only since 16
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 xvfb xauth
-  python3 unzip  # the release archive (tools/package.sh) and its install test
+  python3  # the browser stand-in of the relay tests and the release archive (tools/package.sh)
+  unzip  # the install test unpacks the release archive
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )
 missing=()

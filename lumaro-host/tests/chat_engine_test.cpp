@@ -217,11 +217,13 @@ TEST_F(ChatEngineTest, OpenReportsTheTargetKindInItsConnText) {
     EXPECT_EQ(conn.front().w, w);
     env.join_all();
   }
-  // The connector check (mock mode) reports its own outcome afterwards.
+  // The connector check reports its own outcome afterwards; in mock mode too
+  // it is the preflight's (which passes a missing connector in mock mode).
   auto conn = only<ConnEvent>(a->take());
   ASSERT_EQ(conn.size(), 2u);
-  EXPECT_EQ(conn.back().text, "Cellwick 연결됨 (가짜 점검)");
-  EXPECT_TRUE(session(1, w).ready);
+  EXPECT_EQ(conn.back().text, "Cellwick 연결 점검 실패");
+  EXPECT_FALSE(session(1, w).ready);
+  EXPECT_EQ(workers.calls().back(), "connector_preflight Cellwick C:\\apps\\cellwick.exe");
 }
 
 TEST_F(ChatEngineTest, MockTurnStreamsToolTextSessionNoteAndDone) {

@@ -235,7 +235,9 @@ void ChatEngine::on_apply(ConnectionId connection, const ApplyRequest& r) {
 // ---- worker-thread steps ---------------------------------------------------------
 
 void ChatEngine::check_connector(ConnectionId connection, const ConnectorTarget& target) {
-  const PanelCheck check = env_.mock_mode() ? mock_connector_check(target.display) : workers_.connector_preflight(target);
+  // Also in mock mode: the preflight itself decides whether a connector
+  // program is there to be checked.
+  const PanelCheck check = workers_.connector_preflight(target);
   set_ready({connection, target.w}, check.ok);
   send_event(connection, ConnEvent{target.w, check.ok, check.text});
 }

@@ -2,7 +2,8 @@
 // a tool's files or drives a target application. The engine decides when a
 // step runs, keeps the state and sends every event of the steps that return a
 // value; the mock answers (LUMARO_MOCK) are the engine's own and never reach
-// these methods, so an implementation only does real work.
+// these methods, so an implementation only does real work. The one exception
+// is connector_preflight, whose mock rule depends on the file system.
 //
 // Owner: whoever builds the engine (the Windows host's WinWorkers, a test's
 // fake); it outlives the engine and every thread the engine starts.
@@ -108,7 +109,8 @@ class Workers {
   // Worker thread. The Claude plan usage; empty when it cannot be had.
   virtual std::vector<UsageEntry> claude_usage() = 0;
 
-  // Worker thread. Whether the connector of a connector app's panel answers.
+  // Worker thread, also in mock mode. Whether the connector of a connector
+  // app's panel answers; in mock mode a missing connector program passes.
   virtual PanelCheck connector_preflight(const ConnectorTarget& target) = 0;
 
   // Worker thread. Whether the Hangul document of panel w (process pid) can

@@ -2,6 +2,7 @@
 
 #include "base/hex.h"
 #include "cli/tool_steps_win.h"
+#include "connector/preflight_win.h"
 #include "log/log.h"
 
 namespace lumaro {
@@ -22,9 +23,7 @@ std::optional<std::string> WinWorkers::logout(Provider provider) { return run_lo
 
 std::vector<UsageEntry> WinWorkers::claude_usage() { return lumaro::claude_usage(); }
 
-PanelCheck WinWorkers::connector_preflight(const ConnectorTarget& target) {
-  return {false, target.display + " 연결 점검을 할 수 없습니다"};
-}
+PanelCheck WinWorkers::connector_preflight(const ConnectorTarget& target) { return run_preflight(target); }
 
 PanelCheck WinWorkers::hangul_status(WindowId, uint32_t) { return {false, "한글 문서 연결은 아직 지원되지 않습니다"}; }
 

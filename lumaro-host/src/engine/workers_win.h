@@ -1,7 +1,7 @@
 // The Windows host's workers: the AI tools through their own command lines
-// (cli/*_win.cpp). The Hangul document steps and the spreadsheet connector
-// check are not built yet; they fail honestly, so a panel is never left
-// waiting and nothing claims a success it did not have.
+// (cli/*_win.cpp) and the spreadsheet connector check (connector/). The
+// Hangul document steps are not built yet; they fail honestly, so a panel is
+// never left waiting and nothing claims a success it did not have.
 // Owner: the host's main, for the life of the process. Stateless apart from
 // the process-wide caches of the steps it calls; any thread.
 #pragma once

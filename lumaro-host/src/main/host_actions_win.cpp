@@ -1,8 +1,7 @@
 // The short-lived modes: "--quit", the panel commands ("--toggle",
 // "--release" and the release that ends "--quit" and the resident host), the
-// helper host of the other bitness, and the modes whose work is not built yet
-// (the browser relay and its registration), which log one line and fail with
-// exit code 1 so nobody mistakes them for working.
+// helper host of the other bitness, and the browser's relay and registration
+// (their work lives in relay/).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -13,6 +12,8 @@
 #include "main/host_modes_win.h"
 #include "main/command_line.h"
 #include "main/host_names.h"
+#include "relay/browser_registration_win.h"
+#include "relay/relay_win.h"
 #include "watch/injection_win.h"
 #include "watch/window_rules.h"
 #include "base/deadline.h"
@@ -24,11 +25,6 @@
 
 namespace lumaro {
 namespace {
-
-int not_available(const char* what) {
-  log_line(std::string(what) + " 기능이 이 빌드에 없습니다");
-  return 1;
-}
 
 bool any_host_window() {
   for (const wchar_t* cls : kAllHostWindowClasses) {
@@ -204,9 +200,9 @@ int run_helper(const std::vector<std::string>& args) {
   return confirmed ? 0 : 1;
 }
 
-int run_relay(const std::vector<std::string>& args) { return not_available("브라우저 중계"); }
+int run_relay(const std::vector<std::string>&) { return run_browser_relay(); }
 int run_register_browser(bool unregister) {
-  return not_available(unregister ? "--unregister-browser" : "--register-browser");
+  return unregister ? unregister_browser_host() : register_browser_host();
 }
 
 }  // namespace lumaro

@@ -2,7 +2,8 @@
 // outside mock mode (LUMARO_MOCK): the login switch, login, logout and the
 // connector check. The engine asks these instead of its workers whenever
 // mock mode is on, on every platform, so the whole chain runs without any AI
-// tool. Any thread; the login flag is process-wide.
+// tool; the connector check is the preflight's, which runs a connector that
+// is there even in mock mode. Any thread; the login flag is process-wide.
 #pragma once
 
 #include <atomic>
@@ -26,7 +27,7 @@ bool start_mock_login(ChatEngine& engine, WindowId w, ConnectionId connection, P
 // Clears the login flag; always succeeds (nothing to report).
 std::optional<std::string> mock_logout();
 
-// The connector check always passes.
+// The connector check in mock mode when there is no connector program: it passes.
 PanelCheck mock_connector_check(const std::string& display);
 
 }  // namespace lumaro
