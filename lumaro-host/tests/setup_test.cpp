@@ -25,6 +25,8 @@ TEST(InstallLayout, HostOfThisWindowsAndItsLogonCommand) {
   // Quoted, so a profile folder with a space still starts the host.
   EXPECT_EQ(run_value_command(L"C:\\Users\\Kim Lee\\x64\\lumaro-host.exe"),
             L"\"C:\\Users\\Kim Lee\\x64\\lumaro-host.exe\"");
+  EXPECT_EQ(uninstall_command(L"C:\\Users\\Kim Lee\\Programs\\Lumaro"),
+            L"\"C:\\Users\\Kim Lee\\Programs\\Lumaro\\uninstall.cmd\"");
 }
 
 TEST(InstallLayout, WhatBelongsToTheUser) {
@@ -99,7 +101,7 @@ TEST(SetupText, BothLanguagesCarryTheSameValues) {
       t::kUnregisterBrowser, t::kRemoveRunValue, t::kRemoveProgram, t::kRemoveData, t::kDone, t::kFailed,
       t::kSkippedNothingThere, t::kNoLocalAppData, t::kPackageIncomplete, t::kInstallFromProgramDir,
       t::kCannotWrite, t::kQuitNotRun, t::kHostStillRunning, t::kSwapFailed, t::kNothingChanged, t::kOldCopyLeft,
-      t::kRunValueFailed, t::kRegisterFailed, t::kUnregisterFailed, t::kProgramNotRun, t::kHostEnded, t::kHostNotReady, t::kInstalled,
+      t::kRunValueFailed, t::kAppsEntryFailed, t::kRegisterFailed, t::kUnregisterFailed, t::kProgramNotRun, t::kHostEnded, t::kHostNotReady, t::kInstalled,
       t::kInstalledWithFailures, t::kInstallFailed, t::kUninstallFromProgramDir, t::kNotInstalled, t::kNoHostToAsk,
       t::kRemoveFailed, t::kUserEntriesKept, t::kDataKept, t::kUninstalled, t::kUninstalledWithFailures,
       t::kUninstallFailed, t::kUsage,

@@ -30,6 +30,7 @@ win_program="$win_local_app_data\\Programs\\Lumaro"
 program=$local_app_data/Programs/Lumaro
 data=$local_app_data/Lumaro
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+apps_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumaro'
 browser_keys=(
   'HKCU\Software\Microsoft\Edge\NativeMessagingHosts\com.lumaro.browser'
   'HKCU\Software\Chromium\NativeMessagingHosts\com.lumaro.browser'
@@ -66,7 +67,16 @@ reg_lacks() { ! reg_has "$@"; }
 run_value_is_installed_host() {
   wine reg query "$run_key" /v Lumaro 2>/dev/null | tr -d '\r' | grep -qF "\"$win_program\\x64\\lumaro-host.exe\""
 }
-all_browser_keys() { local k; for k in "${browser_keys[@]}"; do reg_has "$k" /ve || return 1; done; }
+# Each key's default value names the manifest beside the installed host.
+all_browser_keys() {
+  local k
+  for k in "${browser_keys[@]}"; do
+    wine reg query "$k" /ve 2>/dev/null | tr -d '\r' | grep -qF "$win_program\x64\com.lumaro.browser.json" || return 1
+  done
+}
+apps_entry_runs_uninstall() {
+  wine reg query "$apps_key" /v UninstallString 2>/dev/null | tr -d '\r' | grep -qF "\"$win_program\uninstall.cmd\""
+}
 no_browser_keys() { local k; for k in "${browser_keys[@]}"; do reg_lacks "$k" || return 1; done; }
 said() { grep -qF "$1" "$2"; }
 no_staging_left() { [ ! -e "$program.new" ] && [ ! -e "$program.old" ]; }
@@ -80,14 +90,21 @@ installed_files() {
   [ ! -e "$program/install.cmd" ]
 }
 
-# The host here registers with the browsers only once its build has the
-# bridge; until then registration fails and the installer must say so.
-registration_supported() { ! grep -qa -- '--register-browser 기능이 이 빌드에 없습니다' "$data"/log/lumaro-*.log 2>/dev/null; }
-
 run_cmd() {  # output file, Windows path of the script, arguments...
   local out=$1; shift
   wine cmd /c "$@" </dev/null >"$out" 2>&1
 }
+
+echo "== install.cmd without the rest of the archive (run from inside the zip)"
+mkdir -p "$work/alone" && cp "$work/package/install.cmd" "$work/alone/"
+run_cmd "$work/alone.txt" "$(winepath -w "$work/alone/install.cmd")"
+code=$?
+sed 's/^/     | /' "$work/alone.txt"
+check "it fails (exit 1)" [ "$code" -eq 1 ]
+# Its Korean lines are not checked: Wine's cmd reads a batch file in its ANSI
+# code page whatever "chcp 65001" says (Windows 10 and later read it as UTF-8).
+check "it says what to do, in English" said "Extract the whole archive, then run install.cmd" "$work/alone.txt"
+check "nothing installed" test ! -e "$program"
 
 echo "== install into a fresh prefix"
 run_cmd "$work/install1.txt" "$(winepath -w "$work/package/install.cmd")"
@@ -97,19 +114,10 @@ check "every package file in $program" installed_files
 check "no staging or backup folder left" no_staging_left
 check "logon start names the installed 64-bit host" run_value_is_installed_host
 check "one resident host running" wait_host_count 1
-# With the bridge missing from the host, install and uninstall report that
-# one step as failed and end with 2; everything else is checked the same.
-if registration_supported; then
-  full_code=0
-  check "the three browser keys exist" all_browser_keys
-  check "the browser manifest is beside the host" test -f "$program/x64/com.lumaro.browser.json"
-else
-  full_code=2
-  echo "     (this host build cannot register with the browsers yet: its keys are not checked)"
-  check "the failed registration is reported in Korean and English" \
-    bash -c "grep -qF '브라우저 연결을 등록하지 못했습니다' '$work/install1.txt' && grep -qF 'The browser bridge was not registered' '$work/install1.txt'"
-fi
-check "install finishes (exit $full_code)" [ "$code" -eq "$full_code" ]
+check "the three browser keys exist" all_browser_keys
+check "the browser manifest is beside the host" test -f "$program/x64/com.lumaro.browser.json"
+check "Settings > Apps lists it with uninstall.cmd" apps_entry_runs_uninstall
+check "install reports success (exit 0)" [ "$code" -eq 0 ]
 first_host=$(resident_hosts | head -n 1)
 
 echo "== install again over the running host"
@@ -118,7 +126,7 @@ mkdir -p "$program/gemini" && echo "@echo gemini" >"$program/gemini/gemini.cmd"
 run_cmd "$work/install2.txt" "$(winepath -w "$work/package/install.cmd")"
 code=$?
 sed 's/^/     | /' "$work/install2.txt"
-check "upgrade finishes (exit $full_code)" [ "$code" -eq "$full_code" ]
+check "upgrade reports success (exit 0)" [ "$code" -eq 0 ]
 check "the running host was stopped with --quit" said "Stopping the running Lumaro (--quit)" "$work/install2.txt"
 check "old files gone, package files in place" bash -c "[ ! -e '$program/x64/left-by-an-old-version.txt' ]"
 check "package files identical to the archive" installed_files
@@ -155,10 +163,11 @@ rm -rf "$program/gemini"
 run_cmd "$work/uninstall.txt" "$win_program\\uninstall.cmd"
 code=$?
 sed 's/^/     | /' "$work/uninstall.txt"
-check "uninstall finishes (exit $full_code)" [ "$code" -eq "$full_code" ]
+check "uninstall reports success (exit 0)" [ "$code" -eq 0 ]
 check "no host running" wait_host_count 0
 check "logon start removed" reg_lacks "$run_key" /v Lumaro
 check "browser keys removed" no_browser_keys
+check "Settings > Apps entry removed" reg_lacks "$apps_key"
 check "program folder removed" test ! -e "$program"
 check "the temporary copy of the setup program is gone" bash -c "! ls '$(winepath -u "$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')")'/lumaro-uninstall-* >/dev/null 2>&1"
 check "the user's settings file kept" grep -q 'panel_width = 400' "$data/settings.txt"

@@ -41,6 +41,10 @@ std::wstring host_path(std::wstring_view program_dir, std::wstring_view arch_fol
 
 std::wstring run_value_command(std::wstring_view host) { return L"\"" + std::wstring(host) + L"\""; }
 
+std::wstring uninstall_command(std::wstring_view program_dir) {
+  return L"\"" + join_path(program_dir, L"uninstall.cmd") + L"\"";
+}
+
 const std::vector<PackageEntry>& package_entries() {
   static const std::vector<PackageEntry> entries{
       {L"x64", true},

@@ -33,6 +33,10 @@ std::wstring host_path(std::wstring_view program_dir, std::wstring_view arch_fol
 // The logon start's command line: the host path in double quotes.
 std::wstring run_value_command(std::wstring_view host_path);
 
+// What Settings > Apps runs to remove Lumaro: the installed uninstall.cmd,
+// in double quotes.
+std::wstring uninstall_command(std::wstring_view program_dir);
+
 // What the package puts into the program folder, each entry copied whole.
 struct PackageEntry {
   const wchar_t* name;

@@ -137,8 +137,14 @@ class Installer {
 
   void register_logon_start() {
     report_.step(fill(text::kRunValue, {}));
-    if (auto set = set_logon_start(run_value_command(host_path(l_.program_dir, c_.arch_folder))); !set) {
+    const std::wstring host = host_path(l_.program_dir, c_.arch_folder);
+    if (auto set = set_logon_start(run_value_command(host)); !set) {
       report_.failed(fill(text::kRunValueFailed, {describe(set.error())}));
+      return;
+    }
+    const AppsEntry entry{c_.version, l_.program_dir, uninstall_command(l_.program_dir), host};
+    if (auto listed = set_apps_entry(entry); !listed) {
+      report_.failed(fill(text::kAppsEntryFailed, {describe(listed.error())}));
       return;
     }
     report_.done();

@@ -14,6 +14,7 @@ struct SetupContext {
   std::wstring self_path;    // this program's full path
   std::wstring arch_folder;  // "x64" or "x86": this Windows's host
   std::wstring home_dir;     // working folder of the programs started
+  std::wstring version;      // this package's version, for Settings > Apps
 };
 
 int run_install(const SetupContext& context);

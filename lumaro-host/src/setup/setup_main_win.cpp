@@ -40,5 +40,6 @@ int wmain(int argc, wchar_t** argv) {
   context.self_path = *self;
   context.arch_folder = std::wstring(host_arch_folder(windows_is_64bit()));
   context.home_dir = home_dir();
+  context.version = L"" LUMARO_VERSION;
   return options.action == SetupAction::install ? run_install(context) : run_uninstall(context, options.remove_data);
 }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunValue[] = L"Lumaro";
+constexpr wchar_t kAppsKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumaro";
 
 Result<PROCESS_INFORMATION> create(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd) {
   std::wstring command = L"\"" + exe + L"\"";
@@ -76,6 +77,38 @@ Result<void> remove_logon_start() {
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
     return Error{"RegDeleteKeyValueW", static_cast<uint32_t>(status)};
   }
+  return {};
+}
+
+Result<void> set_apps_entry(const AppsEntry& entry) {
+  HKEY key = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kAppsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                   nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) return Error{"RegCreateKeyExW", static_cast<uint32_t>(status)};
+  const auto text = [&](const wchar_t* name, const std::wstring& value) {
+    if (status != ERROR_SUCCESS) return;
+    status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  };
+  const auto number = [&](const wchar_t* name, DWORD value) {
+    if (status != ERROR_SUCCESS) return;
+    status = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  };
+  text(L"DisplayName", L"Lumaro");
+  text(L"DisplayVersion", entry.version);
+  text(L"InstallLocation", entry.install_location);
+  text(L"UninstallString", entry.uninstall_command);
+  text(L"DisplayIcon", entry.icon);
+  number(L"NoModify", 1);
+  number(L"NoRepair", 1);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return Error{"RegSetValueExW", static_cast<uint32_t>(status)};
+  return {};
+}
+
+Result<void> remove_apps_entry() {
+  const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, kAppsKey);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return Error{"RegDeleteKeyW", static_cast<uint32_t>(status)};
   return {};
 }
 

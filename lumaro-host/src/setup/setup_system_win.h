@@ -31,6 +31,17 @@ bool host_window_exists();
 Result<void> set_logon_start(const std::wstring& command);
 Result<void> remove_logon_start();  // a missing value is success
 
+// The per-user entry of Settings > Apps (and the old "Programs and
+// Features"): HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumaro.
+struct AppsEntry {
+  std::wstring version;
+  std::wstring install_location;
+  std::wstring uninstall_command;
+  std::wstring icon;  // a program whose icon stands for Lumaro
+};
+Result<void> set_apps_entry(const AppsEntry& entry);
+Result<void> remove_apps_entry();  // a missing key is success
+
 // Writes UTF-8 text to standard output: as UTF-16 to a console (whatever its
 // code page), as UTF-8 bytes to a file or pipe.
 void print(std::string_view text);

@@ -21,14 +21,15 @@ inline constexpr Bilingual kCheckPackage{"설치 파일 확인: {}", "Checking t
 inline constexpr Bilingual kCopy{"새 파일 복사: {}", "Copying the new files to {}"};
 inline constexpr Bilingual kStopHost{"실행 중인 Lumaro 종료 (--quit)", "Stopping the running Lumaro (--quit)"};
 inline constexpr Bilingual kSwap{"프로그램 폴더 교체: {}", "Putting the new files in place: {}"};
-inline constexpr Bilingual kRunValue{"로그온할 때 자동 시작 등록 (HKCU\\...\\Run)",
-                                     "Starting Lumaro at logon for this user (HKCU\\...\\Run)"};
+inline constexpr Bilingual kRunValue{"로그온할 때 자동 시작 등록 (HKCU\\...\\Run), 설정 > 앱 목록에 추가",
+                                     "Starting Lumaro at logon for this user (HKCU\\...\\Run), listing it in Settings > Apps"};
 inline constexpr Bilingual kRegisterBrowser{"브라우저 연결 등록 (--register-browser)",
                                             "Registering the browser bridge (--register-browser)"};
 inline constexpr Bilingual kStartHost{"Lumaro 시작: {}", "Starting Lumaro: {}"};
 inline constexpr Bilingual kUnregisterBrowser{"브라우저 연결 해제 (--unregister-browser)",
                                               "Unregistering the browser bridge (--unregister-browser)"};
-inline constexpr Bilingual kRemoveRunValue{"로그온 자동 시작 해제", "Removing the logon start"};
+inline constexpr Bilingual kRemoveRunValue{"로그온 자동 시작 해제, 설정 > 앱 목록에서 빼기",
+                                           "Removing the logon start and the Settings > Apps entry"};
 inline constexpr Bilingual kRemoveProgram{"프로그램 폴더 삭제: {}", "Removing the program folder {}"};
 inline constexpr Bilingual kRemoveData{"사용자 데이터 삭제: {}", "Removing your data in {}"};
 
@@ -64,6 +65,8 @@ inline constexpr Bilingual kOldCopyLeft{"이전 파일 일부가 {} 에 남았�
                                         "Some old files were left in {} ({}); the next install removes them."};
 inline constexpr Bilingual kRunValueFailed{"자동 시작을 등록하지 못했습니다: {}",
                                            "Could not register the logon start: {}"};
+inline constexpr Bilingual kAppsEntryFailed{"설정 > 앱 목록에 넣지 못했습니다: {}. uninstall.cmd 로는 제거할 수 있습니다.",
+                                            "Could not list Lumaro in Settings > Apps: {}. uninstall.cmd still removes it."};
 inline constexpr Bilingual kRegisterFailed{
     "브라우저 연결을 등록하지 못했습니다 (종료 코드 {}). 까닭은 로그 폴더 {} 에 있습니다. 프로그램 안의 패널은 이것 없이도 동작합니다.",
     "The browser bridge was not registered (exit code {}); the log folder {} says why. The panels inside programs "

@@ -53,6 +53,7 @@ class Uninstaller {
       // Nothing to stop or unregister; a logon start left by hand still goes.
       report_.line(fill(text::kNotInstalled, {u8(l_.program_dir)}));
       (void)remove_logon_start();
+      (void)remove_apps_entry();
       return 0;
     }
     if (!stop_host()) {
@@ -114,6 +115,11 @@ class Uninstaller {
     report_.step(fill(text::kRemoveRunValue, {}));
     if (auto removed = remove_logon_start(); !removed) {
       report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Lumaro",
+                                                describe(removed.error())}));
+      return;
+    }
+    if (auto removed = remove_apps_entry(); !removed) {
+      report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumaro",
                                                 describe(removed.error())}));
       return;
     }
