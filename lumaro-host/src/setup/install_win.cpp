@@ -56,7 +56,10 @@ class Installer {
  private:
   bool check_package() {
     report_.step(fill(text::kCheckPackage, {u8(source_root_)}));
-    if (path_is_inside(source_root_, l_.program_dir)) return fail(fill(text::kInstallFromProgramDir, {}));
+    // The folders this run replaces or clears must not hold the files it copies.
+    for (const std::wstring* own : {&l_.program_dir, &l_.staging_dir, &l_.backup_dir}) {
+      if (path_is_inside(source_root_, *own)) return fail(fill(text::kInstallFromProgramDir, {}));
+    }
     for (const std::wstring& file : required_package_files()) {
       if (!path_exists(join_path(source_root_, file))) return fail(fill(text::kPackageIncomplete, {u8(file)}));
     }

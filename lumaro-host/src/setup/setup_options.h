@@ -1,4 +1,5 @@
 // The setup program's command line: one action word and its options.
+// Pure; parsed once at start.
 #pragma once
 
 #include <string>
