@@ -78,6 +78,11 @@ Result<void> copy_tree(const std::wstring& from, const std::wstring& to) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return Error{"GetFileAttributesW", GetLastError()};
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return Error{"CopyFileW", GetLastError()};
+    // The archive came from the internet and its files carry that mark (an
+    // alternate data stream CopyFileW copies too). The user has chosen to
+    // install them; marked, the host started at logon could be held at a
+    // security prompt. A file system without such streams fails here, harmlessly.
+    DeleteFileW((to + L":Zone.Identifier").c_str());
     // A read-only file from the archive would stop the next upgrade's clean-up.
     const DWORD copied = GetFileAttributesW(to.c_str());
     if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY)) {

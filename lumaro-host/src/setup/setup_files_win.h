@@ -15,7 +15,8 @@ bool path_exists(const std::wstring& path);
 bool is_directory(const std::wstring& path);
 
 // Copies the file or the folder with everything in it to `to` (which must
-// not exist yet for folders; files are overwritten).
+// not exist yet for folders; files are overwritten). The copies lose the
+// "downloaded from the internet" mark.
 Result<void> copy_tree(const std::wstring& from, const std::wstring& to);
 
 // Removes the file or the folder with everything in it; read-only marks are
