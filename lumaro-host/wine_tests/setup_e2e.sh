@@ -19,6 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM  # a time-out still stops the prefix's processes
 wineboot -i >/dev/null 2>&1
 wineserver -p 60 >/dev/null 2>&1
 unzip -q "$archive" -d "$work/package" || { echo "FAIL cannot unzip $archive"; exit 1; }
