@@ -11,7 +11,8 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 xvfb xauth
   fonts-wine fonts-nanum  # caption glyphs and the Korean faces the panel tests map its fonts to
-  python3  # the browser stand-in of the relay tests, run on the Linux side
+  python3  # the browser stand-in of the relay tests and the release archive (tools/package.sh)
+  unzip  # the install test unpacks the release archive
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )
 missing=()

@@ -10,6 +10,9 @@
 #                at a time (those that need the session's resident host take
 #                turns, see cmake/LumaroTesting.cmake)
 #   win32        mingw-w64 i686, compiled, import check only (never run here)
+#   package      after both Windows builds: the release archive
+#                build/lumaro-<version>-windows.zip (tools/package.sh), which
+#                the win64 tests install from
 # Every preset treats compiler warnings as errors.
 # Ends with one summary line: "tests: N passed, N failed".
 set -uo pipefail
@@ -84,12 +87,25 @@ fi
 build bench
 
 source "$root/tools/wine-env.sh"
-if build win64; then
+win64_built=0
+win32_built=0
+build win64 && win64_built=1
+build win32 && win32_built=1
+# The release archive needs both Windows builds; the win64 tests install from it.
+if ((win64_built && win32_built)); then
+  echo "== package"
+  if ! "$root/tools/package.sh" >"$log_dir/package.log" 2>&1; then
+    echo "  packaging failed, see $log_dir/package.log"
+    tail -n 20 "$log_dir/package.log"
+    failed=$((failed + 1))
+  fi
+fi
+if ((win64_built)); then
   wine_env_start "$root/build/wineprefix-test"
   run_ctest win64
   wine_env_stop
 fi
-build win32 && run_ctest win32
+((win32_built)) && run_ctest win32
 
 echo "test run took $(( $(date +%s) - start )) s"
 echo "tests: $passed passed, $failed failed"

@@ -1,0 +1,23 @@
+// The two things the setup program does. Each prints its report and returns
+// the process exit code: 0 all done; 1 failed, nothing of the installation
+// changed (or, uninstalling, nothing removed); 2 done, but some steps failed.
+#pragma once
+
+#include <string>
+
+#include "setup/install_layout.h"
+
+namespace lumaro {
+
+struct SetupContext {
+  InstallLayout layout;
+  std::wstring self_path;    // this program's full path
+  std::wstring arch_folder;  // "x64" or "x86": this Windows's host
+  std::wstring home_dir;     // working folder of the programs started
+  std::wstring version;      // this package's version, for Settings > Apps
+};
+
+int run_install(const SetupContext& context);
+int run_uninstall(const SetupContext& context, bool remove_data);
+
+}  // namespace lumaro
