@@ -106,13 +106,18 @@ int client_width(HWND w) {
   return r.right;
 }
 
+// Moves there and clicks, in one batch of input.
 void click(int x, int y) {
-  SetCursorPos(x, y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  const int w = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int h = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT in[3] = {};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / w);
+  in[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / h);
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
 }
 
 void key(WORD vk, bool shift = false) {
@@ -386,6 +391,19 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   }
   EXPECT_EQ(count(pad_log(), "열림=true"), 2u);
   EXPECT_FALSE(IsWindowVisible(panel_));
+
+  // A move to a 144 DPI monitor: the icon is drawn again at 36 pixels and
+  // the panel opens 480 pixels wide.
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(pad_window_, WM_DPICHANGED, MAKEWPARAM(144, 144), 0, SMTO_ABORTIFHUNG, 2000, &answer);
+  EXPECT_NE(pad_log().find("DPI 변경 hwnd=" + hex_window(pad_window_) + " dpi=144"), std::string::npos) << pad_log();
+  EXPECT_TRUE(wait_for([&] { return window_rect(icon_).right - window_rect(icon_).left == 36; }, 5000));
+  dpi_ = 144;
+  Process toggle(start_process(env(L"LUMARO_TEST_HOST"), L"--toggle"));
+  ASSERT_TRUE(toggle.wait(kWaitMs));
+  ASSERT_TRUE(wait_for_animations(5)) << pad_log();
+  EXPECT_TRUE(docked());
+  EXPECT_EQ(client_width(pad_window_), closed_width_ - 480);
 }
 
 TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndRestore) {
