@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -459,10 +461,11 @@ TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
     const std::string text = log.substr(line, log.find('\r', at) - line);
     std::printf("%s\n", text.c_str());
     if (i % 2 == 0) opening_ms.push_back(static_cast<double>(stamp_ms(text) - clicked));
-    long long most = 0, mean = 0;
-    if (std::sscanf(text.c_str() + text.find("최대"), "최대 %lldus 평균 %lldus", &most, &mean) == 2) {
-      longest_us.push_back(static_cast<double>(most));
-      average_us.push_back(static_cast<double>(mean));
+    const size_t most = text.find("최대 ");
+    const size_t mean = text.find("평균 ");
+    if (most != std::string::npos && mean != std::string::npos) {
+      longest_us.push_back(std::strtod(text.c_str() + most + std::strlen("최대 "), nullptr));
+      average_us.push_back(std::strtod(text.c_str() + mean + std::strlen("평균 "), nullptr));
     }
   }
   std::printf("opening, click to animation end: median %.0f ms of %zu\n", median(opening_ms), opening_ms.size());
