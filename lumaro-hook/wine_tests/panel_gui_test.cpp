@@ -284,9 +284,22 @@ class PanelGui : public ::testing::Test {
   int S(int n) const { return render::scale_length(n, dpi_); }
   int full_width() const { return S(320); }
 
+  // Wine now and then drops a synthetic click that arrives while it is busy
+  // (the first seconds of a virtual desktop, a repaint): a click whose effect
+  // has not shown after a while is given again. Every effect waited for is
+  // a new log line, so a late first click is never taken for a lost one.
+  ::testing::AssertionResult click_until_logged(const std::function<void()>& do_click, const std::string& line) {
+    const size_t before = count(pad_log(), line);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      do_click();
+      if (wait_for([&] { return count(pad_log(), line) > before; }, 3000)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no \"" << line << "\" after three clicks\n" << pad_log();
+  }
+
   void click_icon() {
     const RECT r = window_rect(icon_);
-    click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(click_until_logged([&] { click((r.left + r.right) / 2, (r.top + r.bottom) / 2); }, "열림="));
   }
   void click_panel(int x, int y) {
     const RECT r = window_rect(panel_);
@@ -311,7 +324,7 @@ class PanelGui : public ::testing::Test {
   void open_and_look(const std::string& shot) {
     const int before = client_width(pad_window_);
     closed_width_ = before;
-    click_icon();
+    ASSERT_NO_FATAL_FAILURE(click_icon());
     ASSERT_TRUE(wait_for_animations(1)) << pad_log();
     EXPECT_NE(pad_log().find("열림=true"), std::string::npos);
     ASSERT_TRUE(docked());
@@ -353,10 +366,14 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   ASSERT_TRUE(edit);
   const std::wstring pad_text = window_text(edit);
   const RECT box = window_rect(panel_);
-  click_panel(S(40), (box.bottom - box.top) - S(50));
   HWND input = FindWindowExW(panel_, nullptr, L"Edit", nullptr);
   ASSERT_TRUE(input);
-  ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == panel_; }, 5000));
+  bool in_panel = false;
+  for (int attempt = 0; attempt < 3 && !in_panel; ++attempt) {  // see click_until_logged
+    click_panel(S(40), (box.bottom - box.top) - S(50));
+    in_panel = wait_for([&] { return GetForegroundWindow() == panel_; }, 3000);
+  }
+  ASSERT_TRUE(in_panel);
   // The user is in the panel, yet Notepad's caption still looks active
   // (Wine's active caption is blue, its inactive one grey).
   const RECT frame = window_rect(pad_window_);
@@ -379,7 +396,7 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   click_panel(g.close_box.left - 1, y);
   Sleep(300);
   EXPECT_EQ(count(pad_log(), "열림=false"), 0u);
-  click_panel(g.close_box.left, y);
+  ASSERT_TRUE(click_until_logged([&] { click_panel(g.close_box.left, y); }, "열림=false"));
   ASSERT_TRUE(wait_for_animations(2)) << pad_log();
   EXPECT_EQ(count(pad_log(), "열림=false"), 1u);
   EXPECT_FALSE(IsWindowVisible(panel_));
@@ -453,7 +470,7 @@ TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
   std::vector<double> opening_ms, average_us, longest_us;
   for (int i = 0; i < rounds * 2; ++i) {
     const int64_t clicked = now_ms();
-    click_icon();
+    ASSERT_NO_FATAL_FAILURE(click_icon());
     ASSERT_TRUE(wait_for_animations(static_cast<size_t>(i + 1))) << pad_log();
     const std::string log = pad_log();
     size_t at = log.rfind("애니메이션 완료");
