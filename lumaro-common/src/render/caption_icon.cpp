@@ -22,14 +22,16 @@ PixelBuffer render_caption_icon(int size) {
   icon.height = size;
   icon.pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
   const double centre = size / 2.0;
-  const double sparkle_radius = 0.3 * size;
+  const SparkleSampler sparkle(centre, centre, 0.3 * size);
+  const DiagonalGradient shade(0, 0, size, 2.0 * size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      double coverage = centre - std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+      const double dx = x + 0.5 - centre;
+      const double dy = y + 0.5 - centre;
+      double coverage = centre - std::sqrt(dx * dx + dy * dy);
       if (!(coverage > 0)) continue;
       if (coverage > 1) coverage = 1;
-      const Rgbf base = gradient(diagonal_position(x, y, 0, 0, 2.0 * size));
-      const Rgbf colour = blend(base, Rgbf{255, 255, 255}, sparkle_coverage(x, y, centre, centre, sparkle_radius));
+      const Rgbf colour = blend(shade.at(x, y), Rgbf{255, 255, 255}, sparkle.coverage(x, y));
       icon.pixels[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
           premultiplied(colour, coverage);
     }

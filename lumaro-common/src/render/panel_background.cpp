@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "render/chrome_geometry.h"
 #include "render/colours.h"
@@ -42,43 +43,107 @@ class Canvas {
   Rgbf get(int x, int y) { return rgbf(row(y)[x]); }
   void set(int x, int y, Rgbf colour) { row(y)[x] = pack_rgb(colour); }
   void blend_onto(int x, int y, Rgbf colour, double a) {
-    if (a > 0) set(x, y, blend(get(x, y), colour, a));
-  }
-
-  // Blends one flat colour with a rounded rectangle's coverage. The shape is
-  // convex, so along a row its fully covered pixels form one run: the exact
-  // coverage is computed from each end inward only until that run starts,
-  // and the run is filled. The result is the same as computing every pixel.
-  void fill_rounded(const Rect& shape_box, const RoundedRect& shape, Rgbf colour) {
-    const Rect area = clipped(grown(shape_box, 1), buffer_);
-    const uint32_t packed = pack_rgb(colour);
-    for (int y = area.top; y < area.bottom; ++y) {
-      int full_left = area.right;
-      for (int x = area.left; x < area.right; ++x) {
-        const double a = shape.coverage(x, y);
-        if (a >= 1) {
-          full_left = x;
-          break;
-        }
-        blend_onto(x, y, colour, a);
-      }
-      if (full_left == area.right) continue;
-      int full_right = full_left + 1;
-      for (int x = area.right - 1; x > full_left; --x) {
-        const double a = shape.coverage(x, y);
-        if (a >= 1) {
-          full_right = x + 1;
-          break;
-        }
-        blend_onto(x, y, colour, a);
-      }
-      std::fill(row(y) + full_left, row(y) + full_right, packed);
+    if (a >= 1) {
+      set(x, y, colour);  // what blending with full coverage gives
+    } else if (a > 0) {
+      set(x, y, blend(get(x, y), colour, a));
     }
   }
 
  private:
   PixelBuffer& buffer_;
 };
+
+// One row of a rounded rectangle. Along the row the coverage is:
+// - in a row through the top or bottom corners, one value over the straight
+//   part (where the horizontal distance term is 0, the formula depends on the
+//   row only), and lower in the corners;
+// - the fully covered pixels form one run, because the shape is convex.
+// Both let a row be painted with few evaluations of the formula while every
+// pixel gets exactly the value the formula gives it.
+class ShapeRow {
+ public:
+  ShapeRow(const RoundedRect& shape, int y) : shape_(shape), y_(y) {
+    const bool corner_row = std::fabs(y + 0.5 - shape.cy) - (shape.hy - shape.rho) > 0;
+    const int middle = static_cast<int>(std::floor(shape.cx));
+    if (corner_row && straight(middle)) {
+      has_straight_ = true;
+      straight_coverage_ = shape.coverage(middle, y);
+    }
+  }
+
+  double at(int x) const noexcept {
+    if (has_straight_ && straight(x)) return straight_coverage_;
+    return shape_.coverage(x, y_);
+  }
+
+  // The fully covered run [first, last) within [left, right); empty (first
+  // == last) when there is none.
+  void full_run(int left, int right, int& first, int& last) const noexcept {
+    first = last = left;
+    if (has_straight_ && straight_coverage_ < 1) return;  // the corners cover less still
+    int x = left;
+    while (x < right && at(x) < 1) ++x;
+    if (x == right) return;
+    first = x;
+    last = right;
+    while (last - 1 > first && at(last - 1) < 1) --last;
+  }
+
+ private:
+  bool straight(int x) const noexcept { return std::fabs(x + 0.5 - shape_.cx) - (shape_.hx - shape_.rho) <= 0; }
+
+  const RoundedRect& shape_;
+  int y_;
+  bool has_straight_ = false;
+  double straight_coverage_ = 0;
+};
+
+// Blends `colour` with the row's coverage onto the pixels of `area`'s row y
+// outside the row's full run and outside [skip_first, skip_last) (which a
+// later layer covers fully), and fills the rest of the run. Equal pixels
+// under an equal coverage blend to equal results, computed once.
+void paint_layer_row(Canvas& canvas, int y, const Rect& area, const ShapeRow& row, Rgbf colour, int skip_first,
+                     int skip_last) {
+  int first = 0;
+  int last = 0;
+  row.full_run(area.left, area.right, first, last);
+  const auto skipped = [&](int x) { return x >= skip_first && x < skip_last; };
+  uint32_t* pixels = canvas.row(y);
+  uint32_t last_in = 0;
+  uint32_t last_out = 0;
+  double last_a = -1;
+  const auto blend_span = [&](int from, int to) {
+    for (int x = from; x < to; ++x) {
+      if (skipped(x)) continue;
+      const double a = row.at(x);
+      if (!(a > 0)) continue;
+      if (a != last_a || pixels[x] != last_in) {
+        last_a = a;
+        last_in = pixels[x];
+        last_out = pack_rgb(a >= 1 ? colour : blend(rgbf(last_in), colour, a));
+      }
+      pixels[x] = last_out;
+    }
+  };
+  if (first < last) {
+    blend_span(area.left, first);
+    blend_span(last, area.right);
+  } else {
+    blend_span(area.left, area.right);
+  }
+  const uint32_t packed = pack_rgb(colour);
+  if (skip_first >= skip_last) {
+    std::fill(pixels + first, pixels + last, packed);
+  } else if (first <= skip_first && skip_last <= last) {
+    std::fill(pixels + first, pixels + skip_first, packed);
+    std::fill(pixels + skip_last, pixels + last, packed);
+  } else {
+    for (int x = first; x < last; ++x) {
+      if (!skipped(x)) pixels[x] = packed;
+    }
+  }
+}
 
 void paint_hairlines(Canvas& canvas, const PixelBuffer& buffer, int header_height, int b) {
   const uint32_t hairline = kHairlineColour;
@@ -92,16 +157,14 @@ void paint_hairlines(Canvas& canvas, const PixelBuffer& buffer, int header_heigh
 void paint_logo_tile(Canvas& canvas, const PixelBuffer& buffer, const Rect& tile) {
   const double side = tile.width();
   const RoundedRect shape = rounded(tile, 0, 0.25 * side);
-  const double cx = shape.cx;
-  const double cy = shape.cy;
+  const SparkleSampler sparkle(shape.cx, shape.cy, 0.32 * side);
+  const DiagonalGradient shade(tile.left, tile.top, tile.width(), tile.width() + tile.height());
   const Rect area = clipped(grown(tile, 1), buffer);
   for (int y = area.top; y < area.bottom; ++y) {
     for (int x = area.left; x < area.right; ++x) {
       const double a = shape.coverage(x, y);
       if (!(a > 0)) continue;
-      const Rgbf base = gradient(diagonal_position(x, y, tile.left, tile.top, tile.width() + tile.height()));
-      const Rgbf colour = blend(base, kWhite, sparkle_coverage(x, y, cx, cy, 0.32 * side));
-      canvas.blend_onto(x, y, colour, a);
+      canvas.blend_onto(x, y, blend(shade.at(x, y), kWhite, sparkle.coverage(x, y)), a);
     }
   }
 }
@@ -111,23 +174,45 @@ void paint_close_cross(Canvas& canvas, const PixelBuffer& buffer, const Rect& bo
   const double cy = (box.top + box.bottom) / 2.0;
   const double arm = S(5);
   const double half_width = 0.25 * S(3) + 0.5;
+  // Coverage is 0 from this distance on; pixels that far from the cross's
+  // bounding square or from both diagonals are skipped without measuring.
+  const double reach = half_width + 0.5;
   const Rgbf colour = rgbf(kCloseCrossColour);
+  const Segment falling(cx - arm, cy - arm, cx + arm, cy + arm);
+  const Segment rising(cx - arm, cy + arm, cx + arm, cy - arm);
   const Rect area = clipped(box, buffer);
   for (int y = area.top; y < area.bottom; ++y) {
+    const double py = y + 0.5;
+    const double ady = std::fabs(py - cy);
+    if (ady >= arm + reach) continue;
     for (int x = area.left; x < area.right; ++x) {
       const double px = x + 0.5;
-      const double py = y + 0.5;
-      const double d = std::min(segment_distance(px, py, cx - arm, cy - arm, cx + arm, cy + arm),
-                                segment_distance(px, py, cx - arm, cy + arm, cx + arm, cy - arm));
+      const double adx = std::fabs(px - cx);
+      if (adx >= arm + reach || std::fabs(adx - ady) >= reach * std::numbers::sqrt2) continue;
+      const double d = std::sqrt(std::min(falling.distance_squared(px, py), rising.distance_squared(px, py)));
       canvas.blend_onto(x, y, colour, stroke_coverage(d, half_width));
     }
   }
 }
 
-void paint_input_card(Canvas& canvas, const Rect& card, int b, const Scale& S) {
+// A white card with a one-hairline border: the hairline colour blended with
+// the card's coverage, then white with the coverage of the card shrunk by b.
+// Painted row by row, both layers at once, so the card's inside is written
+// once (white) rather than first in the border colour.
+void paint_input_card(Canvas& canvas, const PixelBuffer& buffer, const Rect& card, int b, const Scale& S) {
   const double radius = S(14);
-  canvas.fill_rounded(card, rounded(card, 0, radius), rgbf(kHairlineColour));
-  canvas.fill_rounded(card, rounded(card, b, std::max(radius - b, 0.0)), rgbf(kCardColour));
+  const RoundedRect border = rounded(card, 0, radius);
+  const RoundedRect inside = rounded(card, b, std::max(radius - b, 0.0));
+  const Rect area = clipped(grown(card, 1), buffer);
+  for (int y = area.top; y < area.bottom; ++y) {
+    const ShapeRow border_row(border, y);
+    const ShapeRow inside_row(inside, y);
+    int white_first = 0;
+    int white_last = 0;
+    inside_row.full_run(area.left, area.right, white_first, white_last);
+    paint_layer_row(canvas, y, area, border_row, rgbf(kHairlineColour), white_first, white_last);
+    paint_layer_row(canvas, y, area, inside_row, rgbf(kCardColour), 0, 0);
+  }
 }
 
 void paint_send_disc(Canvas& canvas, const PixelBuffer& buffer, const Rect& disc, int b) {
@@ -136,18 +221,30 @@ void paint_send_disc(Canvas& canvas, const PixelBuffer& buffer, const Rect& disc
   const double cy = (disc.top + disc.bottom) / 2.0;
   const double g = 0.45 * rho;
   const double half_width = 0.75 * b;
+  // The arrow's strokes cover nothing beyond this box around their ends.
+  const double reach = half_width + 0.5;
+  const double arrow_left = cx - 0.8 * g - reach;
+  const double arrow_right = cx + 0.8 * g + reach;
+  const double arrow_top = cy - g - reach;
+  const double arrow_bottom = cy + g + reach;
+  const Segment shaft(cx, cy - g, cx, cy + g);
+  const Segment left_head(cx - 0.8 * g, cy - 0.2 * g, cx, cy - g);
+  const Segment right_head(cx + 0.8 * g, cy - 0.2 * g, cx, cy - g);
+  const DiagonalGradient shade(disc.left, disc.top, disc.width(), 2.0 * disc.width());
   const Rect area = clipped(disc, buffer);
   for (int y = area.top; y < area.bottom; ++y) {
+    const double py = y + 0.5;
     for (int x = area.left; x < area.right; ++x) {
       const double px = x + 0.5;
-      const double py = y + 0.5;
-      const double disc_coverage = rho - std::hypot(px - cx, py - cy);
+      const double disc_coverage = rho - std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy));
       if (!(disc_coverage > 0)) continue;
-      const double d = std::min({segment_distance(px, py, cx, cy - g, cx, cy + g),
-                                 segment_distance(px, py, cx - 0.8 * g, cy - 0.2 * g, cx, cy - g),
-                                 segment_distance(px, py, cx + 0.8 * g, cy - 0.2 * g, cx, cy - g)});
-      const Rgbf base = gradient(diagonal_position(x, y, disc.left, disc.top, 2.0 * disc.width()));
-      canvas.blend_onto(x, y, blend(base, kWhite, stroke_coverage(d, half_width)), disc_coverage);
+      Rgbf colour = shade.at(x, y);
+      if (px > arrow_left && px < arrow_right && py > arrow_top && py < arrow_bottom) {
+        const double d = std::sqrt(std::min({shaft.distance_squared(px, py), left_head.distance_squared(px, py),
+                                             right_head.distance_squared(px, py)}));
+        colour = blend(colour, kWhite, stroke_coverage(d, half_width));
+      }
+      canvas.blend_onto(x, y, colour, disc_coverage);
     }
   }
 }
@@ -159,7 +256,7 @@ PixelBuffer render_panel_background(int width, int height, int dpi) {
   PixelBuffer buffer;
   buffer.width = width;
   buffer.height = height;
-  buffer.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kBackgroundColour);
+  buffer.pixels = std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), kBackgroundColour);
 
   const Scale S{dpi};
   const ChromeGeometry g = chrome_geometry(width, height, dpi);
@@ -168,7 +265,7 @@ PixelBuffer render_panel_background(int width, int height, int dpi) {
   paint_hairlines(canvas, buffer, g.header_height, b);
   paint_logo_tile(canvas, buffer, g.logo_tile);
   paint_close_cross(canvas, buffer, g.close_box, S);
-  paint_input_card(canvas, g.input_card, b, S);
+  paint_input_card(canvas, buffer, g.input_card, b, S);
   paint_send_disc(canvas, buffer, g.send_disc, b);
   return buffer;
 }

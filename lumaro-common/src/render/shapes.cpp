@@ -1,70 +1,33 @@
 #include "render/shapes.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace lumaro::render {
 namespace {
 
-double clamp01(double a) noexcept {
-  // NaN compares false both ways; it counts as no coverage.
-  if (!(a > 0)) return 0;
-  return a < 1 ? a : 1;
+// Pixels [first, last) whose samples can fall inside a star of radius r
+// centred at c; none when r is not positive.
+void sample_span(double c, double r, int& first, int& last) {
+  if (!(r > 0) || !std::isfinite(c + r)) {
+    first = last = 0;
+    return;
+  }
+  first = static_cast<int>(std::floor(c - r));
+  last = static_cast<int>(std::ceil(c + r)) + 1;
 }
 
-uint32_t channel_byte(double c) noexcept {
-  if (!(c > 0)) return 0;
-  if (c >= 255) return 255;
-  return static_cast<uint32_t>(c);
+std::vector<double> sample_roots(int first, int last, double c, double r) {
+  std::vector<double> roots;
+  roots.reserve(static_cast<size_t>(last - first) * 4);
+  for (int p = first; p < last; ++p) {
+    for (int i = 0; i < 4; ++i) roots.push_back(std::sqrt(std::fabs(p + (i + 0.5) / 4 - c) / r));
+  }
+  return roots;
 }
 
 }  // namespace
 
-uint32_t pack_rgb(Rgbf colour) noexcept {
-  return channel_byte(colour.r) << 16 | channel_byte(colour.g) << 8 | channel_byte(colour.b);
-}
-
-Rgbf blend(Rgbf p, Rgbf c, double a) noexcept {
-  a = clamp01(a);
-  return {p.r + (c.r - p.r) * a, p.g + (c.g - p.g) * a, p.b + (c.b - p.b) * a};
-}
-
-Rgbf gradient(double v) noexcept {
-  v = clamp01(v);
-  return {106 - 72 * v, 92 + 92 * v, 255 - 48 * v};
-}
-
-double diagonal_position(int x, int y, double left, double top, double span) noexcept {
-  if (!(span > 0)) return 0;
-  return clamp01(((x + 0.5 - left) + (y + 0.5 - top)) / span);
-}
-
-double rounded_rect_coverage(int x, int y, double cx, double cy, double hx, double hy, double rho) noexcept {
-  const double qx = std::fabs(x + 0.5 - cx) - (hx - rho);
-  const double qy = std::fabs(y + 0.5 - cy) - (hy - rho);
-  const double ox = std::max(qx, 0.0);
-  const double oy = std::max(qy, 0.0);
-  const double d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - rho;
-  return clamp01(0.5 - d);
-}
-
-double segment_distance(double px, double py, double ax, double ay, double bx, double by) noexcept {
-  const double dx = bx - ax;
-  const double dy = by - ay;
-  const double length_squared = dx * dx + dy * dy;
-  double t = 0;
-  if (length_squared > 0) t = std::clamp(((px - ax) * dx + (py - ay) * dy) / length_squared, 0.0, 1.0);
-  const double ex = px - (ax + t * dx);
-  const double ey = py - (ay + t * dy);
-  return std::sqrt(ex * ex + ey * ey);
-}
-
-double stroke_coverage(double d, double w) noexcept { return clamp01(w - d + 0.5); }
-
 double sparkle_coverage(int x, int y, double cx, double cy, double r) noexcept {
   if (!(r > 0)) return 0;
-  // Cheap reject: the star lies inside its bounding square, and a pixel
-  // entirely outside it has no sample inside.
+  // A pixel entirely outside the star's bounding square has no sample inside.
   if (x + 1 <= cx - r || x >= cx + r || y + 1 <= cy - r || y >= cy + r) return 0;
   int inside = 0;
   for (int j = 0; j < 4; ++j) {
@@ -74,6 +37,37 @@ double sparkle_coverage(int x, int y, double cx, double cy, double r) noexcept {
       const double sx = std::sqrt(std::fabs(x + (i + 0.5) / 4 - cx) / r);
       if (sx + sy <= 1) ++inside;
     }
+  }
+  return inside / 16.0;
+}
+
+DiagonalGradient::DiagonalGradient(int left, int top, int side, double span) : left_(left), top_(top), span_(span) {
+  if (side < 1) return;
+  colours_.reserve(static_cast<size_t>(side) * 2 - 1);
+  for (int k = 0; k < 2 * side - 1; ++k) colours_.push_back(gradient(diagonal_position(left + k, top, left, top, span)));
+}
+
+SparkleSampler::SparkleSampler(double cx, double cy, double r) {
+  int right = 0;
+  int bottom = 0;
+  sample_span(cx, r, left_, right);
+  sample_span(cy, r, top_, bottom);
+  if (left_ < right) columns_ = sample_roots(left_, right, cx, r);
+  if (top_ < bottom) rows_ = sample_roots(top_, bottom, cy, r);
+}
+
+double SparkleSampler::coverage(int x, int y) const noexcept {
+  const int64_t col = static_cast<int64_t>(x) - left_;
+  const int64_t row = static_cast<int64_t>(y) - top_;
+  if (col < 0 || row < 0 || static_cast<size_t>(col) * 4 >= columns_.size() ||
+      static_cast<size_t>(row) * 4 >= rows_.size()) {
+    return 0;
+  }
+  const double* sx = columns_.data() + col * 4;
+  const double* sy = rows_.data() + row * 4;
+  int inside = 0;
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) inside += sx[i] + sy[j] <= 1 ? 1 : 0;
   }
   return inside / 16.0;
 }

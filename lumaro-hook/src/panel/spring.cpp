@@ -7,6 +7,8 @@ namespace lumaro::hook {
 double spring_step_seconds(std::optional<double> seconds_since_last) noexcept {
   const double dt = seconds_since_last.value_or(kFirstStepSeconds);
   if (!std::isfinite(dt)) return kMaxStepSeconds;
+  // A clock that went backwards would run the spring in reverse.
+  if (dt < 0) return 0;
   return dt < kMaxStepSeconds ? dt : kMaxStepSeconds;
 }
 

@@ -32,7 +32,7 @@ struct SpringStep {
 };
 
 // The step length for `seconds_since_last` (nullopt on the first step):
-// at most kMaxStepSeconds, and kMaxStepSeconds when not finite.
+// at most kMaxStepSeconds, kMaxStepSeconds when not finite, never negative.
 double spring_step_seconds(std::optional<double> seconds_since_last) noexcept;
 
 // One step of length h toward target. A state that stops being finite
