@@ -8,6 +8,7 @@
 #include "panel/icon_placement.h"
 #include "panel/spring.h"
 #include "panel/strip.h"
+#include "panel/strip_animation.h"
 
 namespace lumaro::hook {
 namespace {
@@ -163,6 +164,12 @@ TEST(Strip, ReservedWidthLeavesTheApplicationItsMinimum) {
   }
 }
 
+TEST(Strip, StripRectangleForNonClientPainting) {
+  EXPECT_EQ(strip_rect({8, 31, 700, 592}, 320), (Rect{700, 31, 1020, 592}));
+  EXPECT_EQ(strip_rect({8, 31, 700, 592}, 0), std::nullopt);
+  EXPECT_EQ(strip_rect({8, 31, 700, 31}, 320), std::nullopt);  // no client height
+}
+
 TEST(Strip, PanelRectangleInsideTheStrip) {
   const Rect client{100, 50, 700, 650};
   struct Case {
@@ -189,6 +196,83 @@ TEST(Strip, PanelRectangleInsideTheStrip) {
 
 IconPlacementInput restored(const Rect& window, const Rect& client, int dpi, std::optional<Rect> buttons) {
   return {window, client, dpi, buttons, false, std::nullopt};
+}
+
+TEST(StripAnimation, OpensAtTheTickAndComesToRestOpen) {
+  StripAnimation animation;
+  EXPECT_EQ(animation.wanted_width(320, PanelAnimation::spring), 0);  // starts closed
+  EXPECT_TRUE(animation.toggle(true, 1'000'000));
+  EXPECT_TRUE(animation.running());
+  uint64_t now = 1'000'000;
+  bool finished = false;
+  int steps = 0;
+  while (!finished && steps < 200) {
+    now += 16'000;
+    finished = animation.step(now);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 40);  // the trajectory of the physics table above
+  EXPECT_FALSE(animation.running());
+  EXPECT_EQ(animation.spring(), (SpringState{1.0, 0.0}));
+  EXPECT_EQ(animation.wanted_width(320, PanelAnimation::spring), 320);
+  EXPECT_EQ(animation.timing.steps, 40u);
+  EXPECT_EQ(animation.elapsed_ms(now), 640u);
+}
+
+TEST(StripAnimation, ToggleDuringAnimationOnlyTurnsItAround) {
+  StripAnimation animation;
+  ASSERT_TRUE(animation.toggle(true, 0));
+  for (uint64_t t = 16'000; t <= 80'000; t += 16'000) animation.step(t);
+  const double x = animation.spring().x;
+  animation.timing.add_recalculation(700);
+  EXPECT_FALSE(animation.toggle(false, 80'000));  // the timer runs already
+  EXPECT_FALSE(animation.open());
+  EXPECT_EQ(animation.spring().x, x);
+  EXPECT_EQ(animation.timing.steps, 5u);  // the running animation keeps its totals
+  EXPECT_EQ(animation.timing.longest_us, 700u);
+  EXPECT_EQ(animation.elapsed_ms(80'000), 80u);
+  bool finished = false;
+  for (uint64_t t = 96'000; !finished && t < 10'000'000; t += 16'000) finished = animation.step(t);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(animation.wanted_width(320, PanelAnimation::spring), 0);
+  // The next toggle starts a fresh animation with fresh totals.
+  EXPECT_TRUE(animation.toggle(true, 20'000'000));
+  EXPECT_EQ(animation.timing.steps, 0u);
+  EXPECT_EQ(animation.timing.longest_us, 0u);
+}
+
+TEST(StripAnimation, StallsAndMissingInstantsAreBounded) {
+  StripAnimation stalled;
+  stalled.toggle(true, 0);
+  stalled.step(2'000'000);  // two seconds without a tick: one 32 ms step
+  SpringStep expected = spring_step({}, 1.0, 0.032);
+  EXPECT_EQ(stalled.spring(), expected.state);
+  stalled.step(1'000'000);  // a clock read out of order: no time passes
+  expected = spring_step(expected.state, 1.0, 0.0);
+  EXPECT_EQ(stalled.spring(), expected.state);
+
+  StripAnimation stray;  // a tick without a toggle before it: one nominal tick
+  stray.step(5'000);
+  EXPECT_EQ(stray.spring(), (SpringState{0.0, 0.0}));
+  EXPECT_FALSE(stray.running());
+}
+
+TEST(StripAnimation, TimerFailureAndMinimiseJumpToTheTarget) {
+  StripAnimation animation;
+  ASSERT_TRUE(animation.toggle(true, 0));
+  animation.timer_failed();
+  EXPECT_FALSE(animation.running());
+  EXPECT_EQ(animation.wanted_width(480, PanelAnimation::slide), 480);
+  EXPECT_EQ(animation.wanted_width(480, PanelAnimation::spring), 480);
+
+  ASSERT_TRUE(animation.toggle(false, 100'000));
+  animation.step(116'000);
+  EXPECT_GT(animation.wanted_width(480, PanelAnimation::slide), 0);  // the strip stays until closing ends
+  animation.finish_now();
+  EXPECT_FALSE(animation.running());
+  EXPECT_EQ(animation.spring(), (SpringState{0.0, 0.0}));
+  EXPECT_EQ(animation.wanted_width(480, PanelAnimation::slide), 0);
+  EXPECT_DOUBLE_EQ(animation.progress(), 0.0);
 }
 
 TEST(IconPlacement, ThreeMethods) {

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -106,13 +108,18 @@ int client_width(HWND w) {
   return r.right;
 }
 
+// Moves there and clicks, in one batch of input.
 void click(int x, int y) {
-  SetCursorPos(x, y);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  const int w = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int h = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT in[3] = {};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / w);
+  in[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / h);
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
 }
 
 void key(WORD vk, bool shift = false) {
@@ -277,9 +284,22 @@ class PanelGui : public ::testing::Test {
   int S(int n) const { return render::scale_length(n, dpi_); }
   int full_width() const { return S(320); }
 
+  // Wine now and then drops a synthetic click that arrives while it is busy
+  // (the first seconds of a virtual desktop, a repaint): a click whose effect
+  // has not shown after a while is given again. Every effect waited for is
+  // a new log line, so a late first click is never taken for a lost one.
+  ::testing::AssertionResult click_until_logged(const std::function<void()>& do_click, const std::string& line) {
+    const size_t before = count(pad_log(), line);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      do_click();
+      if (wait_for([&] { return count(pad_log(), line) > before; }, 3000)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no \"" << line << "\" after three clicks\n" << pad_log();
+  }
+
   void click_icon() {
     const RECT r = window_rect(icon_);
-    click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(click_until_logged([&] { click((r.left + r.right) / 2, (r.top + r.bottom) / 2); }, "열림="));
   }
   void click_panel(int x, int y) {
     const RECT r = window_rect(panel_);
@@ -304,7 +324,7 @@ class PanelGui : public ::testing::Test {
   void open_and_look(const std::string& shot) {
     const int before = client_width(pad_window_);
     closed_width_ = before;
-    click_icon();
+    ASSERT_NO_FATAL_FAILURE(click_icon());
     ASSERT_TRUE(wait_for_animations(1)) << pad_log();
     EXPECT_NE(pad_log().find("열림=true"), std::string::npos);
     ASSERT_TRUE(docked());
@@ -346,10 +366,14 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   ASSERT_TRUE(edit);
   const std::wstring pad_text = window_text(edit);
   const RECT box = window_rect(panel_);
-  click_panel(S(40), (box.bottom - box.top) - S(50));
   HWND input = FindWindowExW(panel_, nullptr, L"Edit", nullptr);
   ASSERT_TRUE(input);
-  ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == panel_; }, 5000));
+  bool in_panel = false;
+  for (int attempt = 0; attempt < 3 && !in_panel; ++attempt) {  // see click_until_logged
+    click_panel(S(40), (box.bottom - box.top) - S(50));
+    in_panel = wait_for([&] { return GetForegroundWindow() == panel_; }, 3000);
+  }
+  ASSERT_TRUE(in_panel);
   // The user is in the panel, yet Notepad's caption still looks active
   // (Wine's active caption is blue, its inactive one grey).
   const RECT frame = window_rect(pad_window_);
@@ -372,7 +396,7 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   click_panel(g.close_box.left - 1, y);
   Sleep(300);
   EXPECT_EQ(count(pad_log(), "열림=false"), 0u);
-  click_panel(g.close_box.left, y);
+  ASSERT_TRUE(click_until_logged([&] { click_panel(g.close_box.left, y); }, "열림=false"));
   ASSERT_TRUE(wait_for_animations(2)) << pad_log();
   EXPECT_EQ(count(pad_log(), "열림=false"), 1u);
   EXPECT_FALSE(IsWindowVisible(panel_));
@@ -386,6 +410,19 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   }
   EXPECT_EQ(count(pad_log(), "열림=true"), 2u);
   EXPECT_FALSE(IsWindowVisible(panel_));
+
+  // A move to a 144 DPI monitor: the icon is drawn again at 36 pixels and
+  // the panel opens 480 pixels wide.
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(pad_window_, WM_DPICHANGED, MAKEWPARAM(144, 144), 0, SMTO_ABORTIFHUNG, 2000, &answer);
+  EXPECT_NE(pad_log().find("DPI 변경 hwnd=" + hex_window(pad_window_) + " dpi=144"), std::string::npos) << pad_log();
+  EXPECT_TRUE(wait_for([&] { return window_rect(icon_).right - window_rect(icon_).left == 36; }, 5000));
+  dpi_ = 144;
+  Process toggle(start_process(env(L"LUMARO_TEST_HOST"), L"--toggle"));
+  ASSERT_TRUE(toggle.wait(kWaitMs));
+  ASSERT_TRUE(wait_for_animations(5)) << pad_log();
+  EXPECT_TRUE(docked());
+  EXPECT_EQ(client_width(pad_window_), closed_width_ - 480);
 }
 
 TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndRestore) {
@@ -433,7 +470,7 @@ TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
   std::vector<double> opening_ms, average_us, longest_us;
   for (int i = 0; i < rounds * 2; ++i) {
     const int64_t clicked = now_ms();
-    click_icon();
+    ASSERT_NO_FATAL_FAILURE(click_icon());
     ASSERT_TRUE(wait_for_animations(static_cast<size_t>(i + 1))) << pad_log();
     const std::string log = pad_log();
     size_t at = log.rfind("애니메이션 완료");
@@ -441,10 +478,11 @@ TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
     const std::string text = log.substr(line, log.find('\r', at) - line);
     std::printf("%s\n", text.c_str());
     if (i % 2 == 0) opening_ms.push_back(static_cast<double>(stamp_ms(text) - clicked));
-    long long most = 0, mean = 0;
-    if (std::sscanf(text.c_str() + text.find("최대"), "최대 %lldus 평균 %lldus", &most, &mean) == 2) {
-      longest_us.push_back(static_cast<double>(most));
-      average_us.push_back(static_cast<double>(mean));
+    const size_t most = text.find("최대 ");
+    const size_t mean = text.find("평균 ");
+    if (most != std::string::npos && mean != std::string::npos) {
+      longest_us.push_back(std::strtod(text.c_str() + most + std::strlen("최대 "), nullptr));
+      average_us.push_back(std::strtod(text.c_str() + mean + std::strlen("평균 "), nullptr));
     }
   }
   std::printf("opening, click to animation end: median %.0f ms of %zu\n", median(opening_ms), opening_ms.size());

@@ -15,6 +15,7 @@
 #include "panel/panel_controls.h"
 #include "panel/spring.h"
 #include "panel/strip.h"
+#include "panel/strip_animation.h"
 #include "panel/z_order.h"
 #include "render/colours.h"
 #include "render/scale.h"
@@ -45,37 +46,25 @@ render::Rect window_rect(HWND window) noexcept {
 
 uint64_t handle_value(HWND window) noexcept { return reinterpret_cast<uintptr_t>(window); }
 
-void stop_animation(PanelState& state) noexcept {
-  if (state.anim.running) KillTimer(state.target, kAnimationTimerId);
-  state.anim.running = false;
-}
+uint64_t now() noexcept { return static_cast<uint64_t>(std::max<int64_t>(now_us(), 0)); }
 
 void animation_step(PanelState& state) {
   StripAnimation& a = state.anim;
-  const int64_t now = now_us();
-  const std::optional<double> since =
-      a.last_step_us ? std::optional<double>(static_cast<double>(now - a.last_step_us) / 1e6) : std::nullopt;
-  a.last_step_us = now;
-  const SpringStep step = spring_step({a.x, a.v}, a.goal, spring_step_seconds(since));
-  a.x = step.state.x;
-  a.v = step.state.v;
+  const bool finished = a.step(now());
   apply_width(state);
-  a.timing.add_step();
-  if (!step.finished) return;
-  stop_animation(state);
+  if (!finished) return;
+  KillTimer(state.target, kAnimationTimerId);
   if (state.open) {
     log_line(control_rects_text(window_rect(state.ui.input), window_rect(state.ui.model), window_rect(state.ui.login)));
   }
-  log_line(animation_done_text(handle_value(state.target), a.timing,
-                               static_cast<uint64_t>(std::max<int64_t>(now_us() - a.start_us, 0) / 1000)));
+  log_line(animation_done_text(handle_value(state.target), a.timing, a.elapsed_ms(now())));
 }
 
 // While the target is minimised nothing shows; the animation jumps to its end.
 void finish_now(PanelState& state) {
-  if (!state.anim.running) return;
-  stop_animation(state);
-  state.anim.x = state.anim.goal;
-  state.anim.v = 0;
+  if (!state.anim.running()) return;
+  KillTimer(state.target, kAnimationTimerId);
+  state.anim.finish_now();
   apply_width(state);
 }
 
@@ -147,26 +136,16 @@ bool running_on_wine() noexcept {
 
 void toggle(PanelState& state, bool open) {
   state.open = open;
-  StripAnimation& a = state.anim;
-  a.goal = open ? 1.0 : 0.0;
   log_line("열림=" + std::string(bool_text(open)) + " hwnd=" + hex_window(state.target) + " 방식 " +
            std::string(animation_name(state.settings.anim)));
-  if (!a.running) {
-    a.start_us = now_us();
-    a.last_step_us = 0;
-    a.timing = AnimationTiming{};
-    if (SetTimer(state.target, kAnimationTimerId, kAnimationTickMs, nullptr)) {
-      a.running = true;
-    } else {
-      a.x = a.goal;  // no timer: open or close at once
-      a.v = 0;
-    }
+  if (state.anim.toggle(open, now()) && !SetTimer(state.target, kAnimationTimerId, kAnimationTickMs, nullptr)) {
+    state.anim.timer_failed();  // no timer: open or close at once
   }
   apply_width(state);
 }
 
 void apply_width(PanelState& state) {
-  const int wanted = wanted_strip_width(state.anim.x, state.anim.goal, full_width(state), state.settings.anim);
+  const int wanted = state.anim.wanted_width(full_width(state), state.settings.anim);
   if (wanted != state.wanted_width) {
     state.wanted_width = wanted;
     const int64_t start = now_us();
@@ -193,7 +172,7 @@ void place_panel(PanelState& state) {
     GetClientRect(state.target, &client);
     MapWindowPoints(state.target, nullptr, reinterpret_cast<POINT*>(&client), 2);
     rect = panel_rect_in_strip({client.left, client.top, client.right, client.bottom}, state.reserved_width,
-                               strip_progress(state.anim.x, state.anim.goal), full_width(state),
+                               state.anim.progress(), full_width(state),
                                state.settings.anim);
   }
   if (rect) {
@@ -265,7 +244,7 @@ std::optional<LRESULT> after_target_message(PanelState& state, UINT message, WPA
     case WM_TIMER:
       if (lparam != 0) return std::nullopt;
       if (wparam == kAnimationTimerId) {
-        if (state.anim.running) animation_step(state);
+        if (state.anim.running()) animation_step(state);
         return 0;
       }
       if (wparam == kReshowTimerId) {

@@ -15,8 +15,8 @@
 
 #include "base/unique_any_win.h"
 #include "ipc/messages.h"
-#include "panel/animation_timing.h"
 #include "panel/panel_settings.h"
+#include "panel/strip_animation.h"
 
 namespace lumaro::hook {
 
@@ -27,19 +27,6 @@ inline constexpr UINT_PTR kReshowTimerId = 0x5A1D0002;
 inline void delete_font(HFONT font) noexcept { DeleteObject(font); }
 // GDI font handles, deleted with their owner.
 using UniqueFont = UniqueAny<owner_traits::NullInvalid<HFONT, &delete_font>>;
-
-// The open/close animation of the strip: a position between 0 (closed) and 1
-// (open) driven toward `goal` by the animation timer, and what one animation
-// cost the application (its frame recalculations).
-struct StripAnimation {
-  double x = 0;     // position
-  double v = 0;     // velocity per second
-  double goal = 0;  // T: 1 open, 0 closed
-  bool running = false;
-  int64_t start_us = 0;      // monotonic microseconds at the toggle
-  int64_t last_step_us = 0;  // 0 before the first step
-  AnimationTiming timing;    // steps and SetWindowPos(SWP_FRAMECHANGED) on the target
-};
 
 // The panel's controls and what they show. Handles are children of the
 // panel window and go with it.
@@ -77,7 +64,7 @@ struct PanelState {
   bool open = false;
   int wanted_width = 0;    // strip width the panel asks for, pixels
   int reserved_width = 0;  // strip width the last frame calculation took
-  StripAnimation anim;
+  StripAnimation anim;  // the open/close spring and what it cost
   bool panel_shown = false;
   bool icon_shown = false;
   bool panel_active = false;  // the user is in the panel: keep the caption active

@@ -26,6 +26,14 @@ int reserved_strip_width(int wanted, int client_left, int client_right, int dpi)
   return static_cast<int>(std::min<int64_t>(wanted, std::max<int64_t>(0, room)));
 }
 
+std::optional<Rect> strip_rect(const Rect& client_in_window, int reserved) noexcept {
+  if (reserved <= 0) return std::nullopt;
+  const Rect strip{client_in_window.right, client_in_window.top, client_in_window.right + reserved,
+                   client_in_window.bottom};
+  if (strip.empty()) return std::nullopt;
+  return strip;
+}
+
 std::optional<Rect> panel_rect_in_strip(const Rect& client_on_screen, int reserved, double progress, int full_width,
                                         PanelAnimation anim) noexcept {
   if (reserved <= 0) return std::nullopt;

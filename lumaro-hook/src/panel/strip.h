@@ -33,6 +33,11 @@ int wanted_strip_width(double x, double target, int full_width, PanelAnimation a
 // less than S(120) pixels; 0 when nothing is wanted.
 int reserved_strip_width(int wanted, int client_left, int client_right, int dpi) noexcept;
 
+// The strip itself, right of the client rectangle (both in window
+// coordinates): what WM_NCPAINT fills with the background colour so nothing
+// stale shows before the panel covers it. Nothing when no strip is reserved.
+std::optional<Rect> strip_rect(const Rect& client_in_window, int reserved) noexcept;
+
 // The panel window's screen rectangle for the target's client rectangle in
 // screen coordinates (whose right edge is where the strip begins). Slide
 // mode moves it right by the part not yet shown. Nothing when no strip is
