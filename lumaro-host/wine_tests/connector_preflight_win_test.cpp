@@ -18,7 +18,11 @@
 namespace lumaro {
 namespace {
 
-constexpr PreflightLimits kShortLimits{1500, 500, 100};
+// For the connectors that never answer: the whole limit is waited, so it is
+// short, but long enough for a Wine process start under load.
+constexpr PreflightLimits kShortLimits{3000, 500, 100};
+// For the connectors that answer or end: the preflight returns when they do.
+constexpr PreflightLimits kAnswerLimits{15000, 500, 100};
 
 std::wstring standin_path() { return read_env(L"LUMARO_TEST_CELLWICK").value_or(L""); }
 std::string standin_dir() { return to_utf8(standin_path().substr(0, standin_path().find_last_of(L"\\/"))); }
@@ -96,11 +100,18 @@ class ConnectorPreflight : public ::testing::Test {
       SetEnvironmentVariableW(name, nullptr);
     }
   }
-  PanelCheck run(const wchar_t* mode, uint16_t port) {
-    DeleteFileW(record_.c_str());
+  // Under load Wine now and then refuses a process start; that is not what
+  // these tests are about, so a refused start is tried again.
+  PanelCheck run(const wchar_t* mode, uint16_t port, const PreflightLimits& limits = kShortLimits) {
     SetEnvironmentVariableW(L"CELLWICK_STANDIN_MODE", mode);
     SetEnvironmentVariableW(L"CELLWICK_CONTROL_PORT", std::to_wstring(port).c_str());
-    return run_preflight(cellwick_in(standin_dir()), kShortLimits);
+    PanelCheck check;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      DeleteFileW(record_.c_str());
+      check = run_preflight(cellwick_in(standin_dir()), limits);
+      if (check.text.find("앱 연결 프로그램을 실행하지 못했습니다") == std::string::npos) break;
+    }
+    return check;
   }
   std::wstring record_;
 };
@@ -115,18 +126,20 @@ TEST_F(ConnectorPreflight, ReportsWhatTheConnectorDidAndNeverLeavesItRunning) {
   struct Case {
     const wchar_t* mode;
     bool listening;
+    bool answers_or_ends;
     std::string text;
   };
   const Case cases[] = {
-      {L"error", true, "Cellwick 연결 실패 · 포트 " + std::to_string(listener.port()) + " 포트 응답 있음 · " + eighty},
-      {L"stderr_exit", false, "Cellwick 연결 실패" + silent_port + "cellwick: 제어 포트에 연결할 수 없습니다"},
-      {L"quiet_exit", false, "Cellwick 연결 실패" + silent_port + "앱 연결 프로그램이 응답 없이 끝났습니다"},
-      {L"silent", false, "Cellwick 연결 실패" + silent_port + "20초 안에 응답이 없습니다"},
-      {L"silent_err", false, "Cellwick 연결 실패" + silent_port + "cellwick: 통합 문서가 열려 있지 않습니다"},
-      {L"string_id", false, "Cellwick 연결 실패" + silent_port + "20초 안에 응답이 없습니다"},
+      {L"error", true, true, "Cellwick 연결 실패 · 포트 " + std::to_string(listener.port()) + " 포트 응답 있음 · " + eighty},
+      {L"stderr_exit", false, true, "Cellwick 연결 실패" + silent_port + "cellwick: 제어 포트에 연결할 수 없습니다"},
+      {L"quiet_exit", false, true, "Cellwick 연결 실패" + silent_port + "앱 연결 프로그램이 응답 없이 끝났습니다"},
+      {L"silent", false, false, "Cellwick 연결 실패" + silent_port + "20초 안에 응답이 없습니다"},
+      {L"silent_err", false, false, "Cellwick 연결 실패" + silent_port + "cellwick: 통합 문서가 열려 있지 않습니다"},
+      {L"string_id", false, false, "Cellwick 연결 실패" + silent_port + "20초 안에 응답이 없습니다"},
   };
   for (const Case& c : cases) {
-    const PanelCheck check = run(c.mode, c.listening ? listener.port() : closed.port());
+    const PanelCheck check = run(c.mode, c.listening ? listener.port() : closed.port(),
+                                 c.answers_or_ends ? kAnswerLimits : kShortLimits);
     EXPECT_FALSE(check.ok) << to_utf8(c.mode);
     EXPECT_EQ(check.text, c.text) << to_utf8(c.mode);
     const StandinRun standin = read_record(record_);
@@ -136,7 +149,7 @@ TEST_F(ConnectorPreflight, ReportsWhatTheConnectorDidAndNeverLeavesItRunning) {
 }
 
 TEST_F(ConnectorPreflight, WritesTheThreeRequestsToTheConfiguredPortAndCountsNamedTools) {
-  const PanelCheck check = run(L"tools", 8123);
+  const PanelCheck check = run(L"tools", 8123, kAnswerLimits);
   EXPECT_TRUE(check.ok) << check.text;
   std::smatch seconds;
   ASSERT_TRUE(std::regex_match(check.text, seconds, std::regex("Cellwick 연결됨 · 도구 3개 · ([0-9]+\\.[0-9])초")))

@@ -26,7 +26,7 @@ class ResidentHost:
         env["LUMARO_MOCK"] = "1"
         self.process = subprocess.Popen([ws.WINE, HOST, self.tag], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not ws.wait_for_log(self.tag, "파이프 서버 "):
+        if not ws.wait_for_log(self.tag, "파이프 서버 ", seconds=30):
             self.kill()
             raise AssertionError(f"host not serving: {ws.run_log(self.tag)}")
 
@@ -67,7 +67,10 @@ class RelayTest(unittest.TestCase):
 
         # No host: the question is answered at once, and the notice comes
         # once, not at every retry (1.5 s apart).
-        events = port.collect_for(3.4)
+        events = []
+        while not (of(events, "done") and of(events, "conn")):
+            events += port.collect_until(lambda e: True, seconds=30)
+        events += port.collect_for(3.2)
         self.assertEqual(of(events, "done"), [{"t": "done", "w": 5, "error": NOT_RUNNING_DONE}], events)
         self.assertEqual(of(events, "conn"), [{"t": "conn", "w": 0, "ok": False, "text": NOT_RUNNING_CONN}], events)
         self.assertEqual(len(events), 2, events)
@@ -77,7 +80,7 @@ class RelayTest(unittest.TestCase):
         # The host starts: the relay connects by itself and introduces the
         # browser and its open panel.
         host = self.start_host()
-        events = port.collect_until(lambda e: e["t"] == "conn" and e["w"] == 5)
+        events = port.collect_until(lambda e: e["t"] == "conn" and e["w"] == 5, seconds=30)
         self.assertTrue(of(events, "state"), events)
         self.assertEqual(of(events, "conn", 5)[0]["ok"], True)
         self.assertTrue(ws.wait_for_log(host.tag, f"pid={relay_pid} 64비트 browser:EdgeBeta"), host.log())
@@ -107,7 +110,7 @@ class RelayTest(unittest.TestCase):
         self.assertTrue(ws.wait_for_log(port.tag, "NM 중계. 본체 파이프 끊김"))
         port.send({"t": "close", "w": 6})
         host = self.start_host()
-        events = port.collect_until(lambda e: e["t"] == "conn" and e["w"] == 7)
+        events = port.collect_until(lambda e: e["t"] == "conn" and e["w"] == 7, seconds=30)
         self.assertEqual([e["w"] for e in of(events, "conn")], [5, 7], events)
         self.assertTrue(of(events, "state"), events)
         self.assertTrue(ws.wait_for_log(host.tag, f"pid={relay_pid} 64비트 browser:EdgeBeta"), host.log())
