@@ -2,11 +2,13 @@
 // stand-in hwp.exe (LUMARO_TEST_HWP) and a test client that speaks for a
 // panel in the stand-in's window exactly as a Hangul panel does (hello with
 // the Hangul executable and process id, open, send, apply). What reached the
-// document is read back from the stand-in.
+// document is read back from the stand-in. The watcher is kept away from the
+// stand-in (its target list leaves hwp.exe out).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "base/file_win.h"
 #include "host_harness_win.h"
 #include "ipc/window_handle_win.h"
 #include "../../lumaro-hwp/wine_tests/standin_win.h"
@@ -51,6 +53,10 @@ class HangulE2E : public testing::Test {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_TRUE(hwp.start());
     data = fresh_dir();
+    // The host's own panel would attach to the stand-in's window too and ask
+    // the same worker; this client is the only panel here.
+    CreateDirectoryW((data + L"\\Lumaro").c_str(), nullptr);
+    ASSERT_TRUE(write_whole_file(data + L"\\Lumaro\\targets.txt", "notepad.exe\n").ok());
     host = start_host(data);
     ASSERT_TRUE(host.process);
     ASSERT_TRUE(wait_for_log(data, host.pid, "파이프 서버 ")) << log();

@@ -170,13 +170,17 @@ TEST(HangulSteps, ApplyChoosesTableOrTextAndReportsUndoSteps) {
 TEST(HangulSteps, ApplySnapshotComparisonAndTableLimit) {
   Script s({HwpReply{status(std::nullopt)}, HwpReply{reply::TableCreated{{}, 3, 4, 12, 13}}});
   const auto call = s.caller();
+#ifndef _WIN32
   (void)take_captured_log_lines();
+#endif
   const std::string table = "|a|b|c|d|\n|-|-|-|-|\n|1|2|3|4|\n|5|6|7|8|";
   EXPECT_EQ(hangul_apply_step(&call, table, std::nullopt, false),
             "표를 만들었습니다. 한글의 실행 취소(Ctrl+Z) 13회로 되돌릴 수 있습니다.");
   ASSERT_EQ(s.sent.size(), 2u);
   EXPECT_EQ(s.sent[1].limit_ms, 4800u);
+#ifndef _WIN32  // the native builds keep logged lines in memory
   EXPECT_EQ(take_captured_log_lines().back(), "한글 적용 " + std::to_string(table.size()) + "자");
+#endif
 
   Script absent({HwpReply{status(std::nullopt)}});
   const auto call2 = absent.caller();

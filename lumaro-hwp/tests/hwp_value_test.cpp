@@ -81,10 +81,14 @@ TEST(HwpError, KindsOfHresults) {
 TEST(HwpError, DisplayAndUserMessages) {
   EXPECT_EQ(display_error({HwpErrorKind::Busy, "m", static_cast<int32_t>(0x80010001)}), "[Busy] m (0x80010001)");
   EXPECT_EQ(display_error({HwpErrorKind::Hwp, "x", std::nullopt}), "[Hwp] x");
+#ifndef _WIN32
   (void)take_captured_log_lines();
+#endif
   EXPECT_EQ(user_message({HwpErrorKind::InvalidArg, "넣을 글이 비어 있음", std::nullopt}),
             "보낼 내용이 올바르지 않습니다. (넣을 글이 비어 있음)");
+#ifndef _WIN32  // the native builds keep logged lines in memory
   EXPECT_EQ(take_captured_log_lines(), std::vector<std::string>{"한글 호출 실패 InvalidArg 넣을 글이 비어 있음"});
+#endif
   EXPECT_EQ(user_message({HwpErrorKind::Com, "x", std::nullopt}), "한글이 이 동작을 허용하지 않았습니다.");
   EXPECT_EQ(user_message({HwpErrorKind::NoSelection, "x", std::nullopt}), "선택 영역이 없습니다.");
 }

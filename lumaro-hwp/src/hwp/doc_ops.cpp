@@ -41,7 +41,6 @@ struct InsertionObjects {
 };
 
 HwpResult<InsertionObjects> insertion_objects(Automation& gate) {
-  InsertionObjects o;
   auto action = get_object(gate, kRootObject, "HAction");
   if (!action) return std::move(action).error();
   auto params = get_object(gate, kRootObject, "HParameterSet");
