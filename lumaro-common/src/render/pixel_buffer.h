@@ -17,6 +17,7 @@ struct PixelBuffer {
   std::vector<uint32_t> pixels;  // width * height values, or none when empty
 
   bool empty() const noexcept { return pixels.empty(); }
+  // (x, y) must lie inside the image.
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
