@@ -64,12 +64,35 @@ class Canvas {
 class ShapeRow {
  public:
   ShapeRow(const RoundedRect& shape, int y) : shape_(shape), y_(y) {
-    const bool corner_row = std::fabs(y + 0.5 - shape.cy) - (shape.hy - shape.rho) > 0;
+    const double qy = std::fabs(y + 0.5 - shape.cy) - (shape.hy - shape.rho);
     const int middle = static_cast<int>(std::floor(shape.cx));
-    if (corner_row && straight(middle)) {
+    if (qy > 0 && straight(middle)) {
       has_straight_ = true;
       straight_coverage_ = shape.coverage(middle, y);
     }
+    // Pixels whose centre is at least `reach` from the centre column lie
+    // half a pixel or more outside the shape (d ≥ 0.5): their coverage is 0
+    // without measuring. A small margin keeps rounding on the safe side.
+    double reach = -1;
+    if (qy <= 0) {
+      reach = shape.hx + 0.5;
+    } else if (qy < shape.rho + 0.5) {
+      reach = (shape.hx - shape.rho) + std::sqrt((shape.rho + 0.5) * (shape.rho + 0.5) - qy * qy);
+    }
+    if (reach < 0) {
+      possible_first_ = possible_last_ = 0;
+    } else {
+      reach += 0.01;
+      possible_first_ = static_cast<int>(std::max(std::floor(shape.cx - reach - 0.5), -2e9));
+      possible_last_ = static_cast<int>(std::min(std::ceil(shape.cx + reach - 0.5) + 1, 2e9));
+    }
+  }
+
+  // The part of [left, right) where coverage can be above 0.
+  void possible(int left, int right, int& first, int& last) const noexcept {
+    first = std::max(left, possible_first_);
+    last = std::min(right, possible_last_);
+    if (first > last) first = last;
   }
 
   double at(int x) const noexcept {
@@ -80,6 +103,7 @@ class ShapeRow {
   // The fully covered run [first, last) within [left, right); empty (first
   // == last) when there is none.
   void full_run(int left, int right, int& first, int& last) const noexcept {
+    possible(left, right, left, right);
     first = last = left;
     if (has_straight_ && straight_coverage_ < 1) return;  // the corners cover less still
     int x = left;
@@ -95,19 +119,22 @@ class ShapeRow {
 
   const RoundedRect& shape_;
   int y_;
+  int possible_first_ = 0;
+  int possible_last_ = 0;
   bool has_straight_ = false;
   double straight_coverage_ = 0;
 };
 
 // Blends `colour` with the row's coverage onto the pixels of `area`'s row y
-// outside the row's full run and outside [skip_first, skip_last) (which a
-// later layer covers fully), and fills the rest of the run. Equal pixels
-// under an equal coverage blend to equal results, computed once.
-void paint_layer_row(Canvas& canvas, int y, const Rect& area, const ShapeRow& row, Rgbf colour, int skip_first,
-                     int skip_last) {
-  int first = 0;
-  int last = 0;
-  row.full_run(area.left, area.right, first, last);
+// outside the row's full run [first, last) and outside [skip_first,
+// skip_last) (which a later layer covers fully), and fills the rest of the
+// run. Equal pixels under an equal coverage blend to equal results, computed
+// once.
+void paint_layer_row(Canvas& canvas, int y, const Rect& area, const ShapeRow& row, int first, int last, Rgbf colour,
+                     int skip_first, int skip_last) {
+  int left = 0;
+  int right = 0;
+  row.possible(area.left, area.right, left, right);
   const auto skipped = [&](int x) { return x >= skip_first && x < skip_last; };
   uint32_t* pixels = canvas.row(y);
   uint32_t last_in = 0;
@@ -127,10 +154,10 @@ void paint_layer_row(Canvas& canvas, int y, const Rect& area, const ShapeRow& ro
     }
   };
   if (first < last) {
-    blend_span(area.left, first);
-    blend_span(last, area.right);
+    blend_span(left, first);
+    blend_span(last, right);
   } else {
-    blend_span(area.left, area.right);
+    blend_span(left, right);
   }
   const uint32_t packed = pack_rgb(colour);
   if (skip_first >= skip_last) {
@@ -207,11 +234,15 @@ void paint_input_card(Canvas& canvas, const PixelBuffer& buffer, const Rect& car
   for (int y = area.top; y < area.bottom; ++y) {
     const ShapeRow border_row(border, y);
     const ShapeRow inside_row(inside, y);
+    int border_first = 0;
+    int border_last = 0;
+    border_row.full_run(area.left, area.right, border_first, border_last);
     int white_first = 0;
     int white_last = 0;
     inside_row.full_run(area.left, area.right, white_first, white_last);
-    paint_layer_row(canvas, y, area, border_row, rgbf(kHairlineColour), white_first, white_last);
-    paint_layer_row(canvas, y, area, inside_row, rgbf(kCardColour), 0, 0);
+    paint_layer_row(canvas, y, area, border_row, border_first, border_last, rgbf(kHairlineColour), white_first,
+                    white_last);
+    paint_layer_row(canvas, y, area, inside_row, white_first, white_last, rgbf(kCardColour), 0, 0);
   }
 }
 
