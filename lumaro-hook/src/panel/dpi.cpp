@@ -1,7 +1,6 @@
 #include "panel/dpi.h"
 
 #include "base/module_win.h"
-#include "base/module_win.h"
 
 namespace lumaro::hook {
 

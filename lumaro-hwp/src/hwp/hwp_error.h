@@ -10,6 +10,8 @@
 #include <utility>
 #include <variant>
 
+#include "base/result.h"
+
 namespace lumaro {
 
 enum class HwpErrorKind : uint8_t {
@@ -47,26 +49,7 @@ std::string user_message(const HwpError& error);
 
 // A value of T or the HwpError that prevented it.
 template <typename T>
-class [[nodiscard]] HwpResult {
- public:
-  HwpResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  HwpResult(HwpError error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const noexcept { return v_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const HwpError& error() const& { return std::get<1>(v_); }
-  HwpError&& error() && { return std::get<1>(std::move(v_)); }
-
- private:
-  std::variant<T, HwpError> v_;
-};
+using HwpResult = Result<T, HwpError>;
 
 inline HwpError hwp_error(HwpErrorKind kind, std::string message, std::optional<int32_t> hresult = std::nullopt) {
   return HwpError{kind, std::move(message), hresult};
