@@ -5,7 +5,7 @@
 // desktop, so main() runs the tests again inside
 // "explorer /desktop=NAME,1280x900" and reports that run's result. Screenshots
 // of the open panel are kept in the working folder (panel-96dpi.png,
-// panel-144dpi.png) with ImageMagick's import, run as a Linux program.
+// panel-144dpi.png, panel-conversation.png) with ImageMagick's import, run as a Linux program.
 //
 // LUMARO_GUI_BENCH_ROUNDS=N (by hand) also opens and closes the panel N times
 // with the icon and prints the figures of each animation.
@@ -557,6 +557,7 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   EXPECT_NE(shown.find(L"선택 영역 4자 함께 보냄"), std::wstring::npos) << to_utf8(shown);
   ASSERT_NO_FATAL_FAILURE(click_newest_link());
   EXPECT_EQ(window_text(edit), L"첫 줄\r\n  ○ 둘째 줄  ");
+  screenshot("panel-conversation.png");
 
   // While the answer runs the send button is a red stop button; clicking it
   // stops the answer, which then offers nothing to apply.
