@@ -97,9 +97,16 @@ void refill_model_selector(PanelState& state) {
   }
 }
 
+// The stored state event comes again with every notification; only a change
+// touches the controls.
 void apply_state(PanelState& state, const StateEvent& event) {
   PanelUi& ui = state.ui;
-  if (event.models != ui.models) {
+  const bool models_changed = event.models != ui.models;
+  if (!models_changed && event.providers == ui.providers && event.provider == ui.current_provider &&
+      event.model == ui.current_model) {
+    return;
+  }
+  if (models_changed) {
     ui.models = event.models;
     refill_model_selector(state);
   }
