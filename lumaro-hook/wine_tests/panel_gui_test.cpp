@@ -5,7 +5,7 @@
 // desktop, so main() runs the tests again inside
 // "explorer /desktop=NAME,1280x900" and reports that run's result. Screenshots
 // of the open panel are kept in the working folder (panel-96dpi.png,
-// panel-144dpi.png) with ImageMagick's import, run as a Linux program.
+// panel-144dpi.png, panel-conversation.png) with ImageMagick's import, run as a Linux program.
 //
 // LUMARO_GUI_BENCH_ROUNDS=N (by hand) also opens and closes the panel N times
 // with the icon and prints the figures of each animation.
@@ -140,6 +140,34 @@ void key(WORD vk, bool shift = false) {
 
 void type_text(const wchar_t* text) {
   for (const wchar_t* c = text; *c; ++c) key(static_cast<WORD>(VkKeyScanW(*c) & 0xFF));
+}
+
+// Ctrl plus a key, in one batch of input.
+void ctrl_key(WORD vk) {
+  INPUT in[4] = {};
+  const WORD keys[4] = {VK_CONTROL, vk, vk, VK_CONTROL};
+  for (int i = 0; i < 4; ++i) {
+    in[i].type = INPUT_KEYBOARD;
+    in[i].ki.wVk = keys[i];
+    in[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, in, sizeof(INPUT));
+}
+
+// A rich edit's text with its paragraph breaks as LF.
+std::wstring transcript_text(HWND w) {
+  std::wstring text(8192, L'\0');
+  DWORD_PTR n = 0;
+  SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 1000, &n);
+  text.resize(n);
+  std::erase(text, L'\r');
+  return text;
+}
+
+HWND focused_window_of(HWND w) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
 std::wstring window_text(HWND w) {
@@ -443,6 +471,123 @@ TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndResto
 
 // Milliseconds since midnight UTC of a log line's time stamp
 // ("2026-12-12 19:10:55.745 ..."), or of now.
+// The last "apply_link=x,y" of the log: where the newest link was drawn.
+std::optional<POINT> last_link_position(const std::string& log) {
+  const size_t at = log.rfind("apply_link=");
+  if (at == std::string::npos) return std::nullopt;
+  POINT p = {};
+  if (std::sscanf(log.c_str() + at, "apply_link=%ld,%ld", &p.x, &p.y) != 2) return std::nullopt;
+  return p;
+}
+
+class PanelConversation : public PanelGui {
+ protected:
+  void focus_input() {
+    const RECT box = window_rect(panel_);
+    bool in_panel = false;
+    for (int attempt = 0; attempt < 3 && !in_panel; ++attempt) {  // see click_until_logged
+      click_panel(S(40), (box.bottom - box.top) - S(50));
+      in_panel = wait_for([&] { return focused_window_of(panel_) == input(); }, 3000);
+    }
+    ASSERT_TRUE(in_panel);
+  }
+  HWND input() const { return FindWindowExW(panel_, nullptr, L"Edit", nullptr); }
+  HWND transcript() const { return FindWindowExW(panel_, nullptr, L"RICHEDIT50W", nullptr); }
+
+  // Asks with real keys and waits for the answer's apply link.
+  void ask(const wchar_t* question) {
+    const size_t links = count(pad_log(), "apply_link=");
+    ASSERT_NO_FATAL_FAILURE(focus_input());
+    type_text(question);
+    key(VK_RETURN);
+    ASSERT_TRUE(wait_for([&] { return count(pad_log(), "apply_link=") > links; })) << pad_log() << host_log();
+  }
+
+  void click_newest_link() {
+    const std::optional<POINT> at = last_link_position(pad_log());
+    ASSERT_TRUE(at) << pad_log();
+    ASSERT_TRUE(click_until_logged([&] { click(at->x + 4, at->y + S(8)); }, "문서에 적용 "));
+  }
+};
+
+TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoableEdit) {
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  HWND edit = FindWindowExW(pad_window_, nullptr, L"Edit", nullptr);
+  ASSERT_TRUE(edit);
+  const std::wstring original = L"첫 줄\r\n  둘째 줄  ";
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(original.c_str()), SMTO_ABORTIFHUNG, 2000,
+                      &ignored);
+  ASSERT_EQ(window_text(edit), original);
+  ASSERT_NO_FATAL_FAILURE(click_icon());
+  ASSERT_TRUE(wait_for_animations(1)) << pad_log();
+  ASSERT_TRUE(transcript());
+  EXPECT_NE(transcript_text(transcript()).find(L"Lumaro 패널입니다."), std::wstring::npos);
+
+  // Nothing selected: the whole text goes with the question and the answer
+  // replaces all of it.
+  ASSERT_NO_FATAL_FAILURE(ask(L"fix"));
+  std::wstring shown = transcript_text(transcript());
+  const size_t echo = shown.find(L" fix ");
+  const size_t context = shown.find(L"문서 전체 13자 함께 보냄");
+  const size_t answer = shown.find(L"○ 첫 줄\n○ 둘째 줄");
+  const size_t link = shown.rfind(L"문서에 적용");
+  EXPECT_TRUE(echo < context && context < answer && answer < link && link != std::wstring::npos) << to_utf8(shown);
+  EXPECT_TRUE(window_text(input()).empty());
+  ASSERT_NO_FATAL_FAILURE(click_newest_link());
+  EXPECT_EQ(window_text(edit), L"○ 첫 줄\r\n○ 둘째 줄");
+  EXPECT_TRUE(wait_for([&] { return transcript_text(transcript()).find(L"문서에 적용했습니다.") != std::wstring::npos; },
+                       5000));
+
+  // The application's own undo takes the whole edit back.
+  bool in_pad = false;
+  for (int attempt = 0; attempt < 3 && !in_pad; ++attempt) {
+    const RECT r = window_rect(edit);
+    click((r.left + r.right) / 2, r.bottom - 20);
+    in_pad = wait_for([&] { return focused_window_of(pad_window_) == edit; }, 3000);
+  }
+  ASSERT_TRUE(in_pad);
+  ctrl_key('Z');
+  EXPECT_TRUE(wait_for([&] { return window_text(edit) == original; }, 5000)) << to_utf8(window_text(edit));
+
+  // A selection: only it goes with the question, and only it is replaced.
+  SendMessageTimeoutW(edit, EM_SETSEL, 7, 11, SMTO_ABORTIFHUNG, 2000, &ignored);
+  ASSERT_NO_FATAL_FAILURE(ask(L"x"));
+  shown = transcript_text(transcript());
+  EXPECT_NE(shown.find(L"선택 영역 4자 함께 보냄"), std::wstring::npos) << to_utf8(shown);
+  ASSERT_NO_FATAL_FAILURE(click_newest_link());
+  EXPECT_EQ(window_text(edit), L"첫 줄\r\n  ○ 둘째 줄  ");
+  screenshot("panel-conversation.png");
+
+  // While the answer runs the send button is a red stop button; clicking it
+  // stops the answer, which then offers nothing to apply.
+  const size_t links = count(pad_log(), "apply_link=");
+  ASSERT_NO_FATAL_FAILURE(focus_input());
+  type_text(L"y");
+  key(VK_RETURN);
+  const RECT p = window_rect(panel_);
+  const int disc_x = p.left + full_width() - S(36) - S(10);
+  const int disc_y = p.bottom - S(36) + S(10);
+  EXPECT_TRUE(wait_for([&] {
+    const COLORREF c = pixel(disc_x, disc_y);
+    return GetRValue(c) > 150 && GetBValue(c) < 100;
+  }, 5000)) << rgb_text(pixel(disc_x, disc_y));
+  HWND send = GetDlgItem(panel_, 104);
+  ASSERT_TRUE(send);
+  const RECT b = window_rect(send);
+  bool stopped = false;
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {  // see click_until_logged
+    click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    stopped = wait_for([&] { return transcript_text(transcript()).find(L"멈췄습니다") != std::wstring::npos; }, 700);
+  }
+  EXPECT_TRUE(stopped) << to_utf8(transcript_text(transcript()));
+  EXPECT_TRUE(wait_for([&] {
+    const COLORREF c = pixel(disc_x, disc_y);
+    return GetBValue(c) > 150 && GetRValue(c) < 100;
+  }, 5000));
+  EXPECT_EQ(count(pad_log(), "apply_link="), links);
+}
+
 int64_t stamp_ms(const std::string& line) {
   int h = 0, m = 0, sec = 0, ms = 0;
   if (std::sscanf(line.c_str() + 11, "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1;

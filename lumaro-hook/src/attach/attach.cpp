@@ -12,6 +12,7 @@
 #include "ipc/messages.h"
 #include "ipc/window_handle_win.h"
 #include "log/log.h"
+#include "panel/conversation_view.h"
 #include "panel/dpi.h"
 #include "panel/icon_window.h"
 #include "panel/panel_classes.h"
@@ -52,7 +53,10 @@ void attach_window(HWND w) {
   ensure_panel_classes();
   // The panel and the caption icon, hidden until placed.
   state.panel = create_panel_window(state);
-  if (state.panel) create_controls(state);
+  if (state.panel) {
+    create_controls(state);
+    start_conversation(state);
+  }
   state.icon = create_icon_window(state);
 
   // Announce the panel and make sure a pipe client runs.

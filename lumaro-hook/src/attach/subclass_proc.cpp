@@ -6,8 +6,7 @@
 #include "attach/subclass_api.h"
 #include "ipc/window_protocol.h"
 #include "panel/docking.h"
-#include "pipe/event_probe.h"
-#include "pipe/pipe_client.h"
+#include "panel/conversation_view.h"
 
 namespace lumaro::hook {
 
@@ -40,11 +39,7 @@ LRESULT handle_target_message(HWND window, UINT message, WPARAM wparam, LPARAM l
       return kAttachedAnswer;
     }
     if (message == pipe_message()) {
-      // The conversation view takes these; until it exists they are only
-      // taken so that the queue does not keep them, and the status line
-      // shows the connection as it now is.
-      probe_events_taken(window, take_events(window).own);
-      if (state->panel) InvalidateRect(state->panel, nullptr, FALSE);
+      on_pipe_message(*state);
       return 0;
     }
     return def_subclass_proc(window, message, wparam, lparam);

@@ -9,11 +9,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-
 #include <vector>
 
 #include "base/unique_any_win.h"
+#include "conversation/conversation.h"
 #include "ipc/messages.h"
 #include "panel/panel_settings.h"
 #include "panel/strip_animation.h"
@@ -49,9 +50,11 @@ struct PanelUi {
   std::string status_text;
   bool status_ok = false;
   std::vector<ProviderEntry> providers;
+  std::vector<ModelEntry> models;  // what the model selector lists, in order
   std::string current_provider;
   std::string current_model;
   bool busy = false;  // a question is running: the send button stops it
+  bool last_connected = false;  // the pipe's state when the panel last looked
 };
 
 struct PanelState {
@@ -73,6 +76,8 @@ struct PanelState {
   int icon_method = 0;  // 1 DWM buttons, 2 own title bar, 3 no DWM value; 0 none yet
   int icon_size = 0;    // side of the rendered icon image, 0 when it must be rendered again
   PanelUi ui;
+  // Made with the controls; null when the panel window could not be made.
+  std::unique_ptr<Conversation> conversation;
 };
 
 // For the window procedures of the panel and the icon: records the state at

@@ -5,14 +5,13 @@
 #include "attach/entry_scope.h"
 #include "attach/module.h"
 #include "attach/registered_messages.h"
-#include "ipc/messages.h"
 #include "ipc/window_handle_win.h"
+#include "panel/conversation_view.h"
 #include "panel/docking.h"
 #include "panel/modal_probe.h"
 #include "panel/panel_classes.h"
 #include "panel/panel_controls.h"
 #include "panel/panel_paint.h"
-#include "pipe/pipe_client.h"
 #include "render/chrome_geometry.h"
 #include "render/colours.h"
 #include "panel/strip.h"
@@ -20,19 +19,6 @@
 
 namespace lumaro::hook {
 namespace {
-
-// Until the conversation view exists, a question goes to the host as it is;
-// the box is emptied once the request is queued.
-void send_question(PanelState& state) {
-  const std::string text = input_text(state);
-  if (text.empty()) return;
-  SendRequest request;
-  request.w = window_id(state.target);
-  request.text = text;
-  request.provider = state.ui.current_provider;
-  request.model = state.ui.current_model;
-  if (send_request(Request(std::move(request))) && state.ui.input) SetWindowTextW(state.ui.input, L"");
-}
 
 void on_activate(PanelState& state, WPARAM wparam, LPARAM lparam) {
   if (LOWORD(wparam) != WA_INACTIVE) {
@@ -87,9 +73,15 @@ std::optional<LRESULT> handle(PanelState& state, HWND window, UINT message, WPAR
       return 0;
     case WM_COMMAND:
       if (LOWORD(wparam) == kSendButtonId && HIWORD(wparam) == BN_CLICKED) send_question(state);
-      // Login and model choice belong to the conversation, which is not
-      // shown yet.
+      if (LOWORD(wparam) == kLoginButtonId && HIWORD(wparam) == BN_CLICKED) on_login(state);
+      if (LOWORD(wparam) == kModelSelectorId && HIWORD(wparam) == CBN_SELCHANGE) on_model_selected(state);
       return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (!header || header->idFrom != kTranscriptId || header->code != EN_LINK) return std::nullopt;
+      on_transcript_link(state, *reinterpret_cast<const ENLINK*>(lparam));
+      return 0;
+    }
     default:
       if (message == ui_message() && message != 0 && wparam == 1) {
         send_question(state);

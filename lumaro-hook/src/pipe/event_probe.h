@@ -1,5 +1,5 @@
 // A way for the DLL's tests to see which host events a panel took, in which
-// order, until the conversation view that will show them exists.
+// order, once the panel has shown them.
 //
 // The shipped DLL links event_probe_off.cpp, which does nothing; the copy of
 // the DLL built for the tests links event_probe_on.cpp, which writes one log
@@ -15,7 +15,8 @@
 
 namespace lumaro::hook {
 
-// Called on the target's GUI thread with the events it has just taken.
+// Called on the target's GUI thread with the events it has just taken and
+// shown.
 void probe_events_taken(HWND window, const std::vector<Event>& events) noexcept;
 
 }  // namespace lumaro::hook
