@@ -35,15 +35,17 @@ trap 'in_desktop "$host" --quit >/dev/null 2>&1 || true; wine_env_stop' EXIT
 export LUMARO_MOCK=1
 logdir=$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Local/Lumaro/log
 in_desktop notepad.exe >/dev/null 2>&1 &
-sleep 1
+# Under Wine the host hears of no window that other processes show later, so
+# it starts once Notepad's window is up.
+for _ in $(seq 1 60); do pgrep -f 'notepad.exe' >/dev/null && break; sleep 0.5; done
+sleep 4
 in_desktop "$host" >/dev/null 2>&1 &
-# The panel DLL greets the host once it is in Notepad.
-for _ in $(seq 1 120); do
-  grep -qs "hook 인사" "$logdir"/*.log && break
+for _ in $(seq 1 60); do
+  grep -qs "붙음 확인" "$logdir"/*.log && break
   sleep 0.5
 done
 in_desktop "$host" --toggle >/dev/null 2>&1 || true  # open the panel in every target
-sleep 2
+sleep 3  # its opening animation
 if [ -n "$screenshot" ]; then
   if import -window root "$screenshot" 2>/dev/null; then
     echo "Screenshot of Notepad with the panel: $screenshot"
