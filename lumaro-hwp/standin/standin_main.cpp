@@ -586,7 +586,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (FAILED(GetRunningObjectTable(0, &table))) return 6;
   IDispatch* root = make_object(Kind::Root);
   DWORD cookie = 0;
-  if (FAILED(table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, root, moniker, &cookie))) return 7;
+  const HRESULT registered = table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, root, moniker, &cookie);
+  if (FAILED(registered)) {
+    std::printf("cannot register in the running object table: 0x%08lx\n", static_cast<unsigned long>(registered));
+    return 7;
+  }
   std::printf("ready\n");
   std::fflush(stdout);
 

@@ -4,6 +4,9 @@
 // be in a COM apartment. No test framework here, so benchmarks use it too.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -36,6 +39,7 @@ inline bool rot_lists(const std::wstring& name) {
       LPOLESTR display = nullptr;
       if (SUCCEEDED(m->GetDisplayName(bind, nullptr, &display)) && display) {
         listed = listed || name == display;
+        if (std::getenv("LUMARO_TEST_ROT_DUMP")) std::fprintf(stderr, "rot: %ls\n", display);
         CoTaskMemFree(display);
       }
       m->Release();
@@ -105,8 +109,10 @@ class StandIn {
     name = L"!HwpObject";
     if (rot == L"pid") name += L"." + std::to_wstring(pid);
     if (rot.rfind(L"other:", 0) == 0) name += L"." + rot.substr(6);
-    return wait_until(Deadline::after(std::chrono::seconds(20)), [&] { return (object_ = rot_object(name)) != nullptr; },
-                      50);
+    const bool found = wait_until(Deadline::after(std::chrono::seconds(20)),
+                                  [&] { return (object_ = rot_object(name)) != nullptr; }, 50);
+    if (!found) std::fprintf(stderr, "not found in the ROT: %ls (listed: %d)\n", name.c_str(), rot_lists(name) ? 1 : 0);
+    return found;
   }
   bool setup(const nlohmann::json& j) {
     VARIANT arg;
