@@ -16,7 +16,15 @@ wine_env_start() {
   fi
   wineboot -i >/dev/null 2>&1 || true
   wine_env_fonts
+  # Services started by the prefix's first boot do not answer start requests
+  # (RpcSs times out, so COM's running object table is unreachable); a fresh
+  # server starts them normally.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   wineserver -p 600 >/dev/null 2>&1 || true  # keep one server for the whole run
+  # Start them here, so that no test's output pipe is inherited by a service
+  # that outlives it.
+  wine net start rpcss >/dev/null 2>&1 || true
 }
 
 wine_env_stop() {
