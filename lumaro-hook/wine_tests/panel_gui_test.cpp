@@ -1,9 +1,7 @@
 // The panel as a user meets it, end to end: the real lumaro-host.exe
 // (LUMARO_TEST_HOST, mock provider) attaches the DLL beside it to Wine's
 // Notepad, and this program clicks, types and reads the screen back like a
-// user would. Wine draws captions and non-client areas only inside a virtual
-// desktop, so main() runs the tests again inside
-// "explorer /desktop=NAME,1280x900" and reports that run's result. Screenshots
+// user would, inside a virtual desktop (gui_test_support_win.h). Screenshots
 // of the open panel are kept in the working folder (panel-96dpi.png,
 // panel-144dpi.png, panel-conversation.png) with ImageMagick's import, run as a Linux program.
 //
@@ -32,209 +30,13 @@
 #include "panel/panel_classes.h"
 #include "render/chrome_geometry.h"
 #include "render/scale.h"
-#include "../../lumaro-host/wine_tests/test_process_win.h"
+#include "gui_test_support_win.h"
 
 namespace lumaro {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr DWORD kWaitMs = 20000;
-constexpr wchar_t kResultVariable[] = L"LUMARO_GUI_RESULT";
-
-std::wstring env(const wchar_t* name) { return read_env(name).value_or(L""); }
-
-// A started process that is ended with its owner.
-struct Process : TestProcess {
-  Process() = default;
-  explicit Process(TestProcess started) : TestProcess(std::move(started)) {}
-  Process(Process&&) = default;
-  Process& operator=(Process&&) = default;
-  ~Process() {
-    if (process && !wait(0)) {
-      TerminateProcess(process.get(), 9);
-      wait(5000);
-    }
-  }
-};
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// --- the screen ---------------------------------------------------------
-
-COLORREF pixel(int x, int y) {
-  HDC dc = GetDC(nullptr);
-  const COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(nullptr, dc);
-  return c;
-}
-
-std::string rgb_text(COLORREF c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-  return text;
-}
-
-// 0xRRGGBB as the screen gives it back, within a little rounding.
-::testing::AssertionResult colour_at(int x, int y, uint32_t rgb) {
-  const COLORREF c = pixel(x, y);
-  const int dr = std::abs(GetRValue(c) - static_cast<int>((rgb >> 16) & 0xFF));
-  const int dg = std::abs(GetGValue(c) - static_cast<int>((rgb >> 8) & 0xFF));
-  const int db = std::abs(GetBValue(c) - static_cast<int>(rgb & 0xFF));
-  if (dr <= 2 && dg <= 2 && db <= 2) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << rgb_text(c);
-}
-
-RECT window_rect(HWND w) {
-  RECT r = {};
-  GetWindowRect(w, &r);
-  return r;
-}
-
-RECT client_on_screen(HWND w) {
-  RECT r = {};
-  GetClientRect(w, &r);
-  MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
-int client_width(HWND w) {
-  RECT r = {};
-  GetClientRect(w, &r);
-  return r.right;
-}
-
-// Moves there and clicks, in one batch of input.
-void click(int x, int y) {
-  const int w = GetSystemMetrics(SM_CXSCREEN) - 1;
-  const int h = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT in[3] = {};
-  for (INPUT& i : in) i.type = INPUT_MOUSE;
-  in[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / w);
-  in[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / h);
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(3, in, sizeof(INPUT));
-}
-
-void key(WORD vk, bool shift = false) {
-  std::vector<INPUT> in;
-  auto add = [&](WORD k, DWORD flags) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    i.ki.dwFlags = flags;
-    in.push_back(i);
-  };
-  if (shift) add(VK_SHIFT, 0);
-  add(vk, 0);
-  add(vk, KEYEVENTF_KEYUP);
-  if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
-
-void type_text(const wchar_t* text) {
-  for (const wchar_t* c = text; *c; ++c) key(static_cast<WORD>(VkKeyScanW(*c) & 0xFF));
-}
-
-// Ctrl plus a key, in one batch of input.
-void ctrl_key(WORD vk) {
-  INPUT in[4] = {};
-  const WORD keys[4] = {VK_CONTROL, vk, vk, VK_CONTROL};
-  for (int i = 0; i < 4; ++i) {
-    in[i].type = INPUT_KEYBOARD;
-    in[i].ki.wVk = keys[i];
-    in[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(4, in, sizeof(INPUT));
-}
-
-// A rich edit's text with its paragraph breaks as LF.
-std::wstring transcript_text(HWND w) {
-  std::wstring text(8192, L'\0');
-  DWORD_PTR n = 0;
-  SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 1000, &n);
-  text.resize(n);
-  std::erase(text, L'\r');
-  return text;
-}
-
-HWND focused_window_of(HWND w) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndFocus : nullptr;
-}
-
-std::wstring window_text(HWND w) {
-  wchar_t text[1024] = {};
-  DWORD_PTR n = 0;
-  SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, &n);
-  return std::wstring(text, n);
-}
-
-// ImageMagick's import from the Linux side; Wine starts ELF programs itself
-// but cannot wait for them, so the file is watched until it stops growing.
-void screenshot(const std::string& name) {
-  wchar_t dir[MAX_PATH];
-  GetCurrentDirectoryW(MAX_PATH, dir);
-  const std::wstring file = std::wstring(dir) + L"\\" + to_wide(name);
-  DeleteFileW(file.c_str());
-  std::string unix_dir = to_utf8(dir);
-  if (unix_dir.size() > 2 && unix_dir[1] == ':') unix_dir.erase(0, 2);
-  std::replace(unix_dir.begin(), unix_dir.end(), '\\', '/');
-  TestProcess shot = start_process(L"Z:\\usr\\bin\\import", L"-window root " + to_wide(unix_dir + "/" + name));
-  if (!shot.process) return;
-  int64_t last = -1;
-  const bool written = wait_until(Deadline::after(15s), [&] {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return false;
-    const int64_t size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    const bool settled = size > 0 && size == last;
-    last = size;
-    return settled;
-  }, 300);
-  std::printf("screenshot %s/%s%s\n", unix_dir.c_str(), name.c_str(), written ? "" : " (not written)");
-}
-
-// --- the panel's windows, found from outside ----------------------------
-
-struct OwnedSearch {
-  HWND owner;
-  const wchar_t* cls;
-  HWND found;
-};
-
-BOOL CALLBACK visit_owned(HWND w, LPARAM param) {
-  auto* s = reinterpret_cast<OwnedSearch*>(param);
-  wchar_t cls[64] = {};
-  GetClassNameW(w, cls, 64);
-  if (GetWindow(w, GW_OWNER) == s->owner && wcscmp(cls, s->cls) == 0) {
-    s->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND owned_window(HWND owner, const wchar_t* cls) {
-  OwnedSearch s{owner, cls, nullptr};
-  EnumWindows(&visit_owned, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-bool attached(HWND w) {
-  static const UINT query = RegisterWindowMessageW(kQueryMessageName);
-  DWORD_PTR answer = 0;
-  return SendMessageTimeoutW(w, query, 0, 0, SMTO_ABORTIFHUNG, 200, &answer) && answer == kAttachedAnswer;
-}
-
-bool wait_for(const std::function<bool()>& done, DWORD ms = kWaitMs) {
-  return wait_until(Deadline::after(std::chrono::milliseconds(ms)), done, 20);
-}
+using namespace gui;
 
 // One Notepad at a DPI with the host attached to it, in a data folder of its own.
 class PanelGui : public ::testing::Test {
@@ -312,17 +114,8 @@ class PanelGui : public ::testing::Test {
   int S(int n) const { return render::scale_length(n, dpi_); }
   int full_width() const { return S(320); }
 
-  // Wine now and then drops a synthetic click that arrives while it is busy
-  // (the first seconds of a virtual desktop, a repaint): a click whose effect
-  // has not shown after a while is given again. Every effect waited for is
-  // a new log line, so a late first click is never taken for a lost one.
   ::testing::AssertionResult click_until_logged(const std::function<void()>& do_click, const std::string& line) {
-    const size_t before = count(pad_log(), line);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      do_click();
-      if (wait_for([&] { return count(pad_log(), line) > before; }, 3000)) return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no \"" << line << "\" after three clicks\n" << pad_log();
+    return gui::click_until_logged(do_click, [&] { return pad_log(); }, line);
   }
 
   void click_icon() {
@@ -469,17 +262,6 @@ TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndResto
   EXPECT_TRUE(wait_for([&] { return !IsZoomed(pad_window_) && docked(); }, 5000)) << docked();
 }
 
-// Milliseconds since midnight UTC of a log line's time stamp
-// ("2026-12-12 19:10:55.745 ..."), or of now.
-// The last "apply_link=x,y" of the log: where the newest link was drawn.
-std::optional<POINT> last_link_position(const std::string& log) {
-  const size_t at = log.rfind("apply_link=");
-  if (at == std::string::npos) return std::nullopt;
-  POINT p = {};
-  if (std::sscanf(log.c_str() + at, "apply_link=%ld,%ld", &p.x, &p.y) != 2) return std::nullopt;
-  return p;
-}
-
 class PanelConversation : public PanelGui {
  protected:
   void focus_input() {
@@ -588,6 +370,8 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   EXPECT_EQ(count(pad_log(), "apply_link="), links);
 }
 
+// Milliseconds since midnight UTC of a log line's time stamp
+// ("2026-12-12 19:10:55.745 ..."), or of now.
 int64_t stamp_ms(const std::string& line) {
   int h = 0, m = 0, sec = 0, ms = 0;
   if (std::sscanf(line.c_str() + 11, "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1;
@@ -635,48 +419,7 @@ TEST_F(PanelGui, OpenCloseFiguresWhenAsked) {
               median(average_us), longest_us.empty() ? 0.0 : *std::max_element(longest_us.begin(), longest_us.end()));
 }
 
-// Runs this program again inside a virtual desktop and waits for its result.
-int run_in_desktop(int argc, char** argv) {
-  const std::wstring dir = fresh_dir(L"lumaro-gui-result-");
-  const std::wstring result = dir + L"\\result.txt";
-  SetEnvironmentVariableW(kResultVariable, result.c_str());
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring args = L"/desktop=lumaro-gui-" + std::to_wstring(GetCurrentProcessId()) + L",1280x900 \"" +
-                      std::wstring(self) + L"\"";
-  for (int i = 1; i < argc; ++i) args += L" \"" + to_wide(argv[i]) + L"\"";
-  Process desktop(start_process(L"explorer.exe", args));
-  if (!desktop.process) {
-    std::printf("cannot start explorer: %lu\n", GetLastError());
-    return 1;
-  }
-  std::string code;
-  (void)wait_until(Deadline::after(std::chrono::minutes(5)), [&] {
-    code = read_small_file(result, 64).value_or("");
-    return !code.empty();
-  }, 100);
-  desktop.wait(10000);
-  std::fputs(read_small_file(dir + L"\\output.txt", 16u << 20).value_or("").c_str(), stdout);
-  if (code.empty()) {
-    std::printf("the tests in the virtual desktop gave no result\n");
-    return 1;
-  }
-  return std::atoi(code.c_str());
-}
-
 }  // namespace
 }  // namespace lumaro
 
-int main(int argc, char** argv) {
-  using namespace lumaro;
-  const std::wstring result = env(kResultVariable);
-  if (result.empty()) return run_in_desktop(argc, argv);
-  // The first run prints what this one wrote.
-  const std::wstring output = result.substr(0, result.find_last_of(L'\\')) + L"\\output.txt";
-  if (!_wfreopen(output.c_str(), L"w", stdout)) return 1;
-  ::testing::InitGoogleTest(&argc, argv);
-  const int code = RUN_ALL_TESTS();
-  std::fflush(stdout);
-  (void)write_whole_file(result, std::to_string(code));
-  return code;
-}
+int main(int argc, char** argv) { return lumaro::gui::gui_test_main(argc, argv); }

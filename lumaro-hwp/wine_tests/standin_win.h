@@ -126,7 +126,10 @@ class StandIn {
   nlohmann::json state() {
     VARIANT r;
     VariantInit(&r);
-    if (FAILED(bare_call(object_, L"TestState", DISPATCH_PROPERTYGET, nullptr, 0, &r)) || V_VT(&r) != VT_BSTR) {
+    const HRESULT hr = bare_call(object_, L"TestState", DISPATCH_PROPERTYGET, nullptr, 0, &r);
+    if (FAILED(hr) || V_VT(&r) != VT_BSTR) {
+      std::fprintf(stderr, "TestState failed: 0x%08lx, type %d\n", static_cast<unsigned long>(hr), V_VT(&r));
+      VariantClear(&r);
       return nlohmann::json();
     }
     nlohmann::json j = nlohmann::json::parse(to_utf8(std::wstring(V_BSTR(&r), SysStringLen(V_BSTR(&r)))));

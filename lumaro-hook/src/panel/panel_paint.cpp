@@ -4,6 +4,8 @@
 
 #include "attach/thread_state.h"
 #include "base/text_win.h"
+#include "ipc/window_handle_win.h"
+#include "log/log.h"
 #include "panel/header_text.h"
 #include "panel/panel_fonts.h"
 #include "panel/panel_layout.h"
@@ -87,6 +89,11 @@ void paint_into(PanelState& state, HDC dc, const RECT& client) {
   status.exe = state.ui.exe;
   const HeaderText header = header_text(status);
   draw_text(dc, to_wide(header.text), at.status_line, state.ui.status_font.get(), header.colour);
+  // What the user was shown, for a report or a test: once per change.
+  if (header.text != state.ui.shown_status) {
+    state.ui.shown_status = header.text;
+    log_line("상태줄 hwnd=" + hex_window(state.target) + " " + header.text);
+  }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct PanelUi {
   // What the conversation shows in the header (filled by the conversation).
   std::string status_text;
   bool status_ok = false;
+  std::string shown_status;  // the status line last drawn, logged when it changes
   std::vector<ProviderEntry> providers;
   std::vector<ModelEntry> models;  // what the model selector lists, in order
   std::string current_provider;
