@@ -99,13 +99,25 @@ class HangulPanel : public ::testing::Test {
   // The document window first (the host hears of no window shown after it
   // started), then the host, which attaches a panel to it.
   void start_hangul_then_host(StandIn& hwp, const json& setup = json::object()) {
-    ASSERT_TRUE(hwp.start());
+    ASSERT_NO_FATAL_FAILURE(start_hangul(hwp, setup));
+    ASSERT_NO_FATAL_FAILURE(start_host_and_attach());
+  }
+  void start_hangul(StandIn& hwp, const json& setup = json::object(), const std::wstring& rot = L"pid") {
+    ASSERT_TRUE(hwp.start(rot));
     if (!setup.empty()) {
       ASSERT_TRUE(hwp.setup(setup));
     }
     ASSERT_TRUE(wait_for([&] { return (window_ = document_window(hwp.pid)) != nullptr; }));
     SetWindowPos(window_, nullptr, 40, 40, 900, 640, SWP_NOZORDER);
     hangul_pid_ = hwp.pid;
+  }
+  // A stand-in's own window, moved clear of the panel's.
+  static void put_aside(StandIn& hwp) {
+    HWND w = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (w = document_window(hwp.pid)) != nullptr; }));
+    SetWindowPos(w, HWND_BOTTOM, 960, 500, 300, 300, SWP_NOACTIVATE);
+  }
+  void start_host_and_attach() {
     ASSERT_NO_FATAL_FAILURE(start_host());
     ASSERT_TRUE(wait_for([&] { return attached(window_); })) << host_log();
     icon_ = owned_window(window_, hook::kIconClass);
@@ -307,6 +319,42 @@ TEST_F(HangulPanel, AKilledHangulTakesItsPanelAndTheNextHangulGetsAWorkingOne) {
   EXPECT_NE(last_prompt().find("[문서]\n새 문서\n[/문서]"), std::string::npos) << last_prompt();
   ASSERT_NO_FATAL_FAILURE(apply_newest("선택 영역을 교체했습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."));
   EXPECT_EQ(paragraphs(hwp_), (std::vector<std::string>{"새 글"}));
+}
+
+// The automation object a panel's questions go to can end while the panel
+// stays: here the window's process names no object of its own and another
+// stand-in serves the object under the window's process id. Killing that
+// one between two questions is reported in the panel, and the next question
+// finds the object a new stand-in registers.
+TEST_F(HangulPanel, AnObjectThatEndsIsReportedAndTheNextQuestionFindsANewOne) {
+  ASSERT_NO_FATAL_FAILURE(start_hangul(hwp_, json::object(), L"other:1234"));
+  const DWORD window_pid = hwp_.pid;
+  const HWND window = window_;
+  StandIn server;
+  ASSERT_TRUE(server.start(L"other:" + std::to_wstring(window_pid)));
+  ASSERT_TRUE(server.setup({{"path", "C:\\docs\\served.hwp"}, {"paragraphs", {"첫 문서"}}, {"selection", {0, 0, 0, 4}}}));
+  ASSERT_NO_FATAL_FAILURE(put_aside(server));
+  window_ = window;  // the panel to watch is the first window's
+  hangul_pid_ = window_pid;
+  ASSERT_NO_FATAL_FAILURE(start_host_and_attach());
+  ASSERT_NO_FATAL_FAILURE(open_panel());
+  EXPECT_TRUE(wait_for([&] { return status_line() == "● 한글 연결됨 · served.hwp · 3쪽"; })) << status_line();
+  ASSERT_NO_FATAL_FAILURE(ask_for(L"one", "하나"));
+  EXPECT_NE(last_prompt().find("[문서]\n첫 문서\n[/문서]"), std::string::npos) << last_prompt();
+
+  server.kill();
+  ASSERT_NO_FATAL_FAILURE(ask(L"two"));
+  EXPECT_TRUE(shows("한글 연결이 끊겼습니다. 다음 요청 때 다시 연결합니다."));
+
+  StandIn next;
+  ASSERT_TRUE(next.start(L"other:" + std::to_wstring(window_pid)));
+  ASSERT_NO_FATAL_FAILURE(put_aside(next));
+  ASSERT_TRUE(next.setup({{"paragraphs", {"새 문서"}}, {"selection", {0, 0, 0, 4}}}));
+  ASSERT_NO_FATAL_FAILURE(ask_for(L"three", "새 글"));
+  EXPECT_TRUE(shows("선택 영역 4자 함께 보냄", 2));
+  EXPECT_NE(last_prompt().find("[문서]\n새 문서\n[/문서]"), std::string::npos) << last_prompt();
+  ASSERT_NO_FATAL_FAILURE(apply_newest("선택 영역을 교체했습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."));
+  EXPECT_EQ(paragraphs(next), (std::vector<std::string>{"새 글"}));
 }
 
 }  // namespace
