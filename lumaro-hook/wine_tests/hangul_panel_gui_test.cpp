@@ -200,6 +200,14 @@ class HangulPanel : public ::testing::Test {
     ASSERT_TRUE(wait_for([&] { return count(panel_log(), "apply_link=") > links; }))
         << shown() << "\n--- host log\n" << host_log();
   }
+  // How often the tool was started for a question.
+  size_t turn_count() const {
+    size_t n = 0;
+    for (const json& r : tools_.records(L"bin\\claude")) {
+      if (r.is_object() && r["argv"].is_array()) n += std::count(r["argv"].begin(), r["argv"].end(), json("-p"));
+    }
+    return n;
+  }
   // What the host gave the tool with the last question.
   std::string last_prompt() const {
     const json record = tools_.last_record_with(L"bin\\claude", "-p");
@@ -295,6 +303,25 @@ TEST_F(HangulPanel, AModalDialogTimesOutInThePanelAndTheNextQuestionWorksOnceItC
   EXPECT_NE(last_prompt().find("[문서]\n문단\n[/문서]"), std::string::npos) << last_prompt();
   ASSERT_NO_FATAL_FAILURE(apply_newest("커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다."));
   EXPECT_EQ(paragraphs(hwp_), (std::vector<std::string>{"요약문단"}));
+
+  // A slow Hangul: the stop button pressed while the document is still
+  // being read stops the question; no AI tool is started for it.
+  ASSERT_TRUE(hwp_.setup({{"delay_ms", 300}}));
+  const size_t turns = turn_count();
+  const size_t links = count(panel_log(), "apply_link=");
+  ASSERT_NO_FATAL_FAILURE(ask(L"slow"));
+  HWND send = GetDlgItem(panel_, 104);
+  ASSERT_TRUE(send);
+  const RECT b = window_rect(send);
+  bool stopped = false;
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {  // see click_until_logged
+    click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    stopped = wait_for([&] { return count(shown(), "멈췄습니다") > 0; }, 8000);
+  }
+  EXPECT_TRUE(stopped) << shown();
+  ASSERT_TRUE(hwp_.setup({{"delay_ms", 0}}));
+  EXPECT_EQ(count(panel_log(), "apply_link="), links);
+  EXPECT_EQ(turn_count(), turns);
 }
 
 // A Hangul that dies takes its panel with it: the panel lives in Hangul's

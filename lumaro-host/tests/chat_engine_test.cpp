@@ -704,6 +704,19 @@ TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
   EXPECT_EQ(answer, "○ 첫 줄\n○ 둘째 줄");
   EXPECT_EQ(only<DoneEvent>(events).at(0).error, "");
 
+  // A stop while the document is read (a slow Hangul): no note, no turn,
+  // the question ends as stopped; the next question is asked as usual.
+  workers.during_hangul_read = [&] { engine.dispatch(1, StopRequest{5}); };
+  send(1, 5, "요약", "");
+  a->wait_for<DoneEvent>();
+  env.join_all();
+  events = a->take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<DoneEvent>(events[0]).error, "멈췄습니다");
+  workers.during_hangul_read = nullptr;
+  events = turn(1, 5, "요약");
+  EXPECT_EQ(only<DoneEvent>(events).at(0).error, "");
+
   workers.apply_note = "문서에 적용했습니다";
   engine.dispatch(1, ApplyRequest{5, "새 글"});
   a->wait_for<NoteEvent>();

@@ -169,6 +169,14 @@ void ChatEngine::on_close(ConnectionId connection, const CloseRequest& r) {
 void ChatEngine::on_send(ConnectionId connection, const SendRequest& r) {
   const ConnectionInfo hello = connection_or_empty(connection);
   if (classify(hello.exe).kind == TargetKind::Hangul) {
+    // The read can take seconds (a slow or busy Hangul); the panel shows
+    // its stop button meanwhile, so a stop must reach this step too.
+    locked([&](ChatState& s) {
+      if (auto it = s.sessions.find({connection, r.w}); it != s.sessions.end() && !it->second.job) {
+        it->second.reading_hangul = true;
+        it->second.stop_while_reading = false;
+      }
+    });
     spawn_worker("한글 읽기", [this, connection, r, pid = hello.pid] { read_hangul_and_ask(connection, r, pid); });
     return;
   }
@@ -179,7 +187,11 @@ void ChatEngine::on_stop(ConnectionId connection, const StopRequest& r) {
   std::optional<JobHandle> job;
   locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, r.w});
-    if (it == s.sessions.end() || !it->second.job) return;
+    if (it == s.sessions.end()) return;
+    if (!it->second.job) {
+      if (it->second.reading_hangul) it->second.stop_while_reading = true;
+      return;
+    }
     it->second.stopped = true;
     job = it->second.job;  // stays in the session until the turn finishes
   });
@@ -250,8 +262,20 @@ void ChatEngine::check_hangul(ConnectionId connection, WindowId w, uint32_t pid)
 
 void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest& question, uint32_t pid) {
   auto read = workers_.hangul_read(question.w, pid);
+  const bool stopped = locked([&](ChatState& s) {
+    auto it = s.sessions.find({connection, question.w});
+    if (it == s.sessions.end()) return false;
+    const bool stop = it->second.stop_while_reading;
+    it->second.reading_hangul = false;
+    it->second.stop_while_reading = false;
+    return stop;
+  });
   if (auto* error = std::get_if<std::string>(&read)) {
     send_event(connection, DoneEvent{question.w, *error});
+    return;
+  }
+  if (stopped) {
+    send_event(connection, DoneEvent{question.w, std::string(kStoppedError)});
     return;
   }
   HangulRead& document = std::get<HangulRead>(read);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct SessionKey {
   auto operator<=>(const SessionKey&) const = default;
 };
 
+// The "done" error of a turn the user stopped.
+inline constexpr std::string_view kStoppedError = "멈췄습니다";
+
 struct PanelSession {
   std::optional<JobHandle> job;                    // present while a turn runs
   uint64_t turn = 0;                               // the number of the panel's latest turn, 0 before any
@@ -54,6 +58,8 @@ struct PanelSession {
   std::optional<std::string> read_snapshot;        // where the last Hangul read kept the document
   bool read_selection = false;                     // that read was of a selection
   bool stopped = false;
+  bool reading_hangul = false;                     // a Hangul read step runs before the turn
+  bool stop_while_reading = false;                 // "stop" came during that read: no turn follows
   bool ready = false;
 };
 

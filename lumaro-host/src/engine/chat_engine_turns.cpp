@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kNoSession = "창 정보가 없습니다. 패널을 닫았다 다시 여십시오.";
 constexpr const char* kBusy = "응답 중입니다. 멈춘 뒤 다시 보내십시오.";
-constexpr const char* kStopped = "멈췄습니다";
 
 // Number of Unicode scalar values in valid UTF-8.
 size_t char_count(std::string_view utf8) {
@@ -184,7 +183,7 @@ void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
                      }
                      send_event(to.connection, NoteEvent{w, "§session:" + *f.conversation_id});
                    }
-                   std::string error = stopped ? kStopped : f.error.value_or("");
+                   std::string error = stopped ? std::string(kStoppedError) : f.error.value_or("");
                    if (!error.empty()) log_line("요청 끝 오류 " + error);
                    send_event(to.connection, DoneEvent{w, error});
                  },

@@ -9,6 +9,7 @@
 // take the fake's own lock. Any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,7 @@ class FakeWorkers final : public Workers {
   PanelCheck hangul_check{false, "한글 문서 연결 안 됨"};
   std::variant<HangulRead, std::string> hangul_document = std::string("한글 문서를 읽지 못했습니다");
   std::string apply_note = "적용하지 못했습니다";
+  std::function<void()> during_hangul_read;  // runs inside the read, as requests that arrive meanwhile
   std::vector<std::string> codex_notes;
 
   // ---- records, in call order ----
@@ -104,6 +106,7 @@ class FakeWorkers final : public Workers {
 
   std::variant<HangulRead, std::string> hangul_read(WindowId w, uint32_t pid) override {
     record("hangul_read " + std::to_string(w) + " " + std::to_string(pid));
+    if (during_hangul_read) during_hangul_read();
     return hangul_document;
   }
 
