@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -204,7 +205,9 @@ class HangulPanel : public ::testing::Test {
   size_t turn_count() const {
     size_t n = 0;
     for (const json& r : tools_.records(L"bin\\claude")) {
-      if (r.is_object() && r["argv"].is_array()) n += std::count(r["argv"].begin(), r["argv"].end(), json("-p"));
+      if (r.is_object() && r.contains("argv") && r["argv"].is_array()) {
+        n += static_cast<size_t>(std::count(r["argv"].begin(), r["argv"].end(), json("-p")));
+      }
     }
     return n;
   }
@@ -244,7 +247,7 @@ TEST_F(HangulPanel, NamesTheDocumentSendsTheSelectionAndWritesAnswersBack) {
   ASSERT_TRUE(hwp_.setup({{"paragraphs", {"서론", "고칠 문장입니다.", "끝"}}, {"selection", {1, 0, 1, 9}}}));
   ASSERT_NO_FATAL_FAILURE(ask_for(L"fix", "고친 문장."));
   EXPECT_TRUE(shows("선택 영역 9자 함께 보냄"));
-  EXPECT_NE(last_prompt().find("[문서]\n고칠 문장입니다.\n[/문서]"), std::string::npos) << last_prompt();
+  EXPECT_EQ(last_prompt(), "[문서]\n고칠 문장입니다.\n[/문서]\n\nfix");
   const std::string text = shown();
   EXPECT_LT(text.find(" fix "), text.find("선택 영역 9자 함께 보냄")) << text;
   EXPECT_LT(text.find("고친 문장."), text.rfind("문서에 적용")) << text;
