@@ -36,26 +36,28 @@ using nlohmann::json;
 
 constexpr char kApplying[] = "한글 문서에 적용하는 중입니다.";
 
+struct WindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK visit_document_window(HWND h, LPARAM param) {
+  auto* s = reinterpret_cast<WindowSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (owner == s->pid && IsWindowVisible(h) && wcscmp(cls, L"HwpStandInFrame") == 0) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The stand-in's visible document window.
 HWND document_window(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } s{pid, nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(h, &owner);
-        wchar_t cls[64] = {};
-        GetClassNameW(h, cls, 64);
-        if (owner == s->pid && IsWindowVisible(h) && wcscmp(cls, L"HwpStandInFrame") == 0) {
-          s->found = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&s));
+  WindowSearch s{pid, nullptr};
+  EnumWindows(&visit_document_window, reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
 
