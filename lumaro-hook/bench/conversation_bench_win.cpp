@@ -5,7 +5,7 @@
 //
 //   lumaro_conversation_bench.exe <lumaro-hook.dll> [--samples N] [--gap-ms G]
 //                                 [--flood N] [--window N] [--skip-latency]
-//                                 [--skip-flood]
+//                                 [--skip-flood] [--line-every K]
 //
 // Token to screen: the time from queuing one "text" event of 20 characters
 // on the connection's outbox (what the host's send_event does) to the
@@ -22,6 +22,9 @@
 // how long Notepad's GUI thread takes to answer WM_NULL, over and over: the
 // longest answer is the longest time the application could not have handled
 // input. The same probe runs for a second before the flood as a baseline.
+// With --line-every K every K-th piece of the flood ends in a line break, as
+// an answer's lines and paragraphs do; without it the whole flood is one
+// paragraph, which the rich edit lays out again whole on every insertion.
 //
 // No resident host may run in the session (this program serves its pipe).
 // Results are printed, never judged: this is a measurement, not a test.
@@ -78,11 +81,14 @@ double ticks_to_ms(int64_t ticks) {
   return static_cast<double>(ticks) * 1000.0 / frequency;
 }
 
-// Exactly kTokenChars characters, words and spaces as an answer has them.
-std::string token(size_t i) {
+// Exactly kTokenChars characters, words and spaces as an answer has them;
+// with `line_end` the last one is a line break instead of a space.
+std::string token(size_t i, bool line_end = false) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "w%05zu lorem ipsum. ", i % 100000);
-  return std::string(buffer, kTokenChars);
+  std::string text(buffer, kTokenChars);
+  if (line_end) text.back() = '\n';
+  return text;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -388,6 +394,7 @@ struct Options {
   int gap_ms = 10;
   int flood = 10000;
   int window = 2000;
+  int line_every = 0;
   bool latency = true;
   bool flood_run = true;
 };
@@ -497,31 +504,56 @@ bool bench_flood(const Options& o, HostSide& host, NotepadWithPanel& np, WindowI
   }
   const std::optional<LRESULT> base = np.transcript_length();
   if (!base) return false;
+  // How many characters WM_GETTEXTLENGTH counts for a line break (one or
+  // two, by the control's version), learnt from one piece that ends in one.
+  LRESULT break_extra = 0;
+  if (o.line_every > 0) {
+    if (!host.send(Event{TextEvent{w, token((*next_token)++, true), false}}) ||
+        !wait_for_length(np, *base + static_cast<LRESULT>(kTokenChars))) {
+      return false;
+    }
+    Sleep(200);
+    break_extra = np.transcript_length().value_or(0) - *base - static_cast<LRESULT>(kTokenChars);
+  }
+  const std::optional<LRESULT> start_length = np.transcript_length();
+  if (!start_length) return false;
+  const auto ends_line = [&](int i) { return o.line_every > 0 && (i + 1) % o.line_every == 0; };
+  const LRESULT per_token = static_cast<LRESULT>(kTokenChars);
   StallProbe probe(np.window());
   if (!probe.start()) return false;
+  // The writer never waits for the GUI thread itself: a reader thread keeps
+  // the transcript's length, so while the thread is busy the writer runs up
+  // to `window` events ahead, as a tool that answers faster than the panel
+  // shows would.
+  std::atomic<LRESULT> length{*start_length};
+  std::atomic<bool> reading{true};
+  UniqueHandle reader = start_thread([&] {
+    while (reading.load()) {
+      if (const std::optional<LRESULT> now = np.transcript_length()) length = *now;
+      Sleep(1);
+    }
+  });
+  if (!reader) return false;
   constexpr int kBatch = 100;
   const int64_t t0 = qpc_now();
   int sent = 0;
   int64_t last_sent = t0;
   bool ok = true;
   while (ok && sent < o.flood) {
-    // Shown so far; wait for room in the window before the next batch.
-    const std::optional<LRESULT> now = np.transcript_length();
-    if (!now) {
-      ok = false;
-      break;
-    }
-    const int shown = static_cast<int>((*now - *base) / static_cast<LRESULT>(kTokenChars));
+    const int shown = static_cast<int>((length.load() - *start_length) / per_token);
     if (sent - shown > o.window - kBatch) {
       Sleep(1);
       continue;
     }
     for (int i = 0; i < kBatch && sent < o.flood; ++i, ++sent) {
-      ok = ok && host.send(Event{TextEvent{w, token((*next_token)++), false}});
+      ok = ok && host.send(Event{TextEvent{w, token((*next_token)++, ends_line(sent)), false}});
     }
     last_sent = qpc_now();
   }
-  const LRESULT expected = *base + static_cast<LRESULT>(o.flood) * static_cast<LRESULT>(kTokenChars);
+  reading = false;
+  WaitForSingleObject(reader.get(), kWaitMs);
+  const LRESULT breaks = o.line_every > 0 ? o.flood / o.line_every : 0;
+  const LRESULT expected = *start_length + static_cast<LRESULT>(o.flood) * per_token + breaks * break_extra;
   ok = ok && wait_for_length(np, expected);
   const int64_t t1 = qpc_now();
   size_t unanswered = 0;
@@ -532,9 +564,11 @@ bool bench_flood(const Options& o, HostSide& host, NotepadWithPanel& np, WindowI
   }
   const LRESULT final_length = np.transcript_length().value_or(-1);
   const double total = ticks_to_ms(t1 - t0);
-  std::printf("flood: %d text events of %zu characters, window %d\n", o.flood, kTokenChars, o.window);
+  std::printf("flood: %d text events of %zu characters, window %d, %s\n", o.flood, kTokenChars, o.window,
+              o.line_every > 0 ? ("a line break every " + std::to_string(o.line_every) + " pieces").c_str()
+                               : "no line breaks (one paragraph)");
   std::printf("flood total %.1f ms (%.0f events/s); last queued at %.1f ms; transcript %ld -> %ld chars%s\n", total,
-              o.flood * 1000.0 / total, ticks_to_ms(last_sent - t0), static_cast<long>(*base),
+              o.flood * 1000.0 / total, ticks_to_ms(last_sent - t0), static_cast<long>(*start_length),
               static_cast<long>(final_length), final_length == expected ? "" : " (NOT the expected length)");
   print_stall("stall during flood", stalls, unanswered);
   std::printf("RESULT flood_total_ms=%.1f flood_stall_max_ms=%.2f flood_stall_p99_ms=%.2f\n", total,
@@ -546,7 +580,7 @@ bool bench_flood(const Options& o, HostSide& host, NotepadWithPanel& np, WindowI
 int usage() {
   std::fprintf(stderr,
                "usage: lumaro_conversation_bench <lumaro-hook.dll> [--samples N] [--gap-ms G] [--flood N]\n"
-               "                                 [--window N] [--skip-latency] [--skip-flood]\n"
+               "                                 [--window N] [--skip-latency] [--skip-flood] [--line-every K]\n"
                "       lumaro_conversation_bench --bare-reader <pipe name>\n");
   return 2;
 }
@@ -569,6 +603,8 @@ int run(int argc, wchar_t** argv) {
       if (!number(&o.flood)) return usage();
     } else if (a == L"--window") {
       if (!number(&o.window) || o.window <= 100 || o.window >= 4096) return usage();
+    } else if (a == L"--line-every") {
+      if (!number(&o.line_every)) return usage();
     } else if (a == L"--skip-latency") {
       o.latency = false;
     } else if (a == L"--skip-flood") {
@@ -623,11 +659,11 @@ int run(int argc, wchar_t** argv) {
   if (o.flood_run && !bench_flood(o, host, np, w, &next_token)) return 1;
   // The pieces are in the transcript whole and in order.
   const std::wstring text = np.transcript_text();
-  const std::string last = token(next_token - 1);
+  // (without its last character, a space or a line break)
+  const std::string last = token(next_token - 1).substr(0, kTokenChars - 1);
   const std::wstring last_wide(last.begin(), last.end());
-  const size_t at = text.rfind(last_wide);
-  std::printf("last piece %s at the transcript's end\n",
-              at != std::wstring::npos && at + last_wide.size() == text.size() ? "is" : "is NOT");
+  const size_t tail = text.size() > kTokenChars + 2 ? text.size() - kTokenChars - 2 : 0;
+  std::printf("last piece %s at the transcript's end\n", text.find(last_wide, tail) != std::wstring::npos ? "is" : "is NOT");
   host.send(Event{DoneEvent{w, ""}});
   return 0;
 }
