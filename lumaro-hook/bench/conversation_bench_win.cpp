@@ -5,7 +5,7 @@
 //
 //   lumaro_conversation_bench.exe <lumaro-hook.dll> [--samples N] [--gap-ms G]
 //                                 [--flood N] [--window N] [--skip-latency]
-//                                 [--skip-flood] [--line-every K]
+//                                 [--skip-flood] [--line-every K] [--poll-gap-us U]
 //
 // Token to screen: the time from queuing one "text" event of 20 characters
 // on the connection's outbox (what the host's send_event does) to the
@@ -14,7 +14,9 @@
 // bare pipe: one line written on a plain overlapped pipe to a reader process
 // (this program, started again with --bare-reader), which stamps the moment
 // its read completed with the same system-wide performance counter. The
-// pairs alternate, so both see the same machine load.
+// pairs alternate, so both see the same machine load. The transcript is
+// polled back to back unless --poll-gap-us spaces the polls out (each poll is
+// a message the GUI thread must answer).
 //
 // Flood: `--flood` text events of 20 characters pushed as fast as the
 // bounded queues allow (at most `--window` events not yet in the transcript,
@@ -376,13 +378,19 @@ class NotepadWithPanel {
 
 // Waits until the transcript holds at least `length` characters; false on a
 // time-out or a hung thread.
-bool wait_for_length(const NotepadWithPanel& np, LRESULT length) {
+// `gap_us` between polls (spent spinning, not sleeping, so that no timer
+// granularity is added) leaves the GUI thread alone in between; 0 polls
+// back to back.
+bool wait_for_length(const NotepadWithPanel& np, LRESULT length, int gap_us = 0) {
   const Deadline deadline = Deadline::after(std::chrono::milliseconds(kWaitMs));
   for (;;) {
     const std::optional<LRESULT> now = np.transcript_length();
     if (!now) return false;
     if (*now >= length) return true;
     if (deadline.passed()) return false;
+    const int64_t until = qpc_now() + static_cast<int64_t>(qpc_frequency() * gap_us / 1e6);
+    while (gap_us > 0 && qpc_now() < until) {
+    }
   }
 }
 
@@ -395,6 +403,7 @@ struct Options {
   int flood = 10000;
   int window = 2000;
   int line_every = 0;
+  int poll_gap_us = 0;
   bool latency = true;
   bool flood_run = true;
 };
@@ -426,14 +435,14 @@ bool bench_latency(const Options& o, HostSide& host, NotepadWithPanel& np, Windo
     if (!before) return false;
     const int64_t sent = qpc_now();
     if (!host.send(Event{TextEvent{w, token((*next_token)++), false}}) ||
-        !wait_for_length(np, *before + static_cast<LRESULT>(kTokenChars))) {
+        !wait_for_length(np, *before + static_cast<LRESULT>(kTokenChars), o.poll_gap_us)) {
       std::fprintf(stderr, "panel sample %d did not arrive\n", i);
       return false;
     }
     panel_ms.push_back(ticks_to_ms(qpc_now() - sent));
     Sleep(static_cast<DWORD>(o.gap_ms));
   }
-  std::printf("token to screen: %d pairs, %d ms apart\n", o.samples, o.gap_ms);
+  std::printf("token to screen: %d pairs, %d ms apart, polls %d us apart\n", o.samples, o.gap_ms, o.poll_gap_us);
   print_series("bare pipe one-way", bare_ms);
   print_series("host event -> panel", panel_ms);
   const double bare_median = median(bare_ms);
@@ -581,6 +590,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: lumaro_conversation_bench <lumaro-hook.dll> [--samples N] [--gap-ms G] [--flood N]\n"
                "                                 [--window N] [--skip-latency] [--skip-flood] [--line-every K]\n"
+               "                                 [--poll-gap-us U]\n"
                "       lumaro_conversation_bench --bare-reader <pipe name>\n");
   return 2;
 }
@@ -603,6 +613,8 @@ int run(int argc, wchar_t** argv) {
       if (!number(&o.flood)) return usage();
     } else if (a == L"--window") {
       if (!number(&o.window) || o.window <= 100 || o.window >= 4096) return usage();
+    } else if (a == L"--poll-gap-us") {
+      if (!number(&o.poll_gap_us)) return usage();
     } else if (a == L"--line-every") {
       if (!number(&o.line_every)) return usage();
     } else if (a == L"--skip-latency") {
