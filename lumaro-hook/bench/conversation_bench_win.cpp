@@ -24,9 +24,9 @@
 // how long Notepad's GUI thread takes to answer WM_NULL, over and over: the
 // longest answer is the longest time the application could not have handled
 // input. The same probe runs for a second before the flood as a baseline.
-// With --line-every K every K-th piece of the flood ends in a line break, as
-// an answer's lines and paragraphs do; without it the whole flood is one
-// paragraph, which the rich edit lays out again whole on every insertion.
+// With --line-every K every K-th piece (of both parts) ends in a line break,
+// as an answer's lines and paragraphs do; without it the answer is one
+// paragraph, which Wine's rich edit lays out again whole on every insertion.
 //
 // No resident host may run in the session (this program serves its pipe).
 // Results are printed, never judged: this is a measurement, not a test.
@@ -434,7 +434,8 @@ bool bench_latency(const Options& o, HostSide& host, NotepadWithPanel& np, Windo
     const std::optional<LRESULT> before = np.transcript_length();
     if (!before) return false;
     const int64_t sent = qpc_now();
-    if (!host.send(Event{TextEvent{w, token((*next_token)++), false}}) ||
+    const bool line_end = o.line_every > 0 && (i + 1) % o.line_every == 0;
+    if (!host.send(Event{TextEvent{w, token((*next_token)++, line_end), false}}) ||
         !wait_for_length(np, *before + static_cast<LRESULT>(kTokenChars), o.poll_gap_us)) {
       std::fprintf(stderr, "panel sample %d did not arrive\n", i);
       return false;
@@ -442,7 +443,8 @@ bool bench_latency(const Options& o, HostSide& host, NotepadWithPanel& np, Windo
     panel_ms.push_back(ticks_to_ms(qpc_now() - sent));
     Sleep(static_cast<DWORD>(o.gap_ms));
   }
-  std::printf("token to screen: %d pairs, %d ms apart, polls %d us apart\n", o.samples, o.gap_ms, o.poll_gap_us);
+  std::printf("token to screen: %d pairs, %d ms apart, polls %d us apart, %s\n", o.samples, o.gap_ms,
+              o.poll_gap_us, o.line_every > 0 ? "with line breaks" : "one growing paragraph");
   print_series("bare pipe one-way", bare_ms);
   print_series("host event -> panel", panel_ms);
   const double bare_median = median(bare_ms);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apply/edit_context_win.h"
+#include "attach/registered_messages.h"
 #include "base/deadline.h"
 #include "base/text_win.h"
 #include "base/utf8.h"
@@ -18,7 +19,6 @@
 #include "log/log.h"
 #include "panel/panel_controls.h"
 #include "panel/panel_layout.h"
-#include "attach/registered_messages.h"
 #include "pipe/event_probe.h"
 #include "pipe/event_queue.h"
 #include "pipe/pipe_client.h"
