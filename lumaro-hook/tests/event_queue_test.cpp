@@ -49,5 +49,35 @@ TEST(WindowEventQueue, OneNotificationPendingPerWindowUntilTaken) {
   EXPECT_FALSE(q.mark_notified(2));
 }
 
+// A panel catching up on a backlog takes a bounded share per turn: the rest
+// stays queued in order, and the window stays marked as notified until it
+// has taken everything, so the pipe thread posts nothing while it catches up.
+TEST(WindowEventQueue, ALimitedTakeLeavesTheRestInOrderAndKeepsTheNotification) {
+  WindowEventQueue q;
+  q.push(1, TextEvent{1, "a", false});
+  q.push(2, TextEvent{2, "x", false});
+  q.push(1, TextEvent{1, "b", false});
+  q.push(1, TextEvent{1, "c", false});
+  ASSERT_TRUE(q.mark_notified(1));
+
+  const auto first = q.take(1, 2);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(text_of(first[0]), "a");
+  EXPECT_EQ(text_of(first[1]), "b");
+  EXPECT_TRUE(q.has_events(1));
+  EXPECT_FALSE(q.mark_notified(1)) << "still catching up: no new notification";
+
+  const auto rest = q.take(1, 2);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(text_of(rest[0]), "c");
+  EXPECT_FALSE(q.has_events(1));
+  EXPECT_TRUE(q.mark_notified(1)) << "all taken: the next event notifies again";
+
+  EXPECT_TRUE(q.has_events(2));
+  const auto other = q.take(2, 0);
+  EXPECT_TRUE(other.empty());
+  EXPECT_EQ(text_of(q.take(2).at(0)), "x");
+}
+
 }  // namespace
 }  // namespace lumaro::hook

@@ -32,6 +32,7 @@
 #include "ipc/window_handle_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
+#include "panel/conversation_view.h"
 #include "panel/modal_probe.h"
 #include "panel/panel_classes.h"
 #include "pipe/event_queue.h"
@@ -1107,6 +1108,18 @@ TEST(HookPipe, TwentyThousandEventsForABlockedThreadPostOneNotification) {
   for (size_t i = 0; i < texts.size(); ++i) {
     ASSERT_EQ(texts[i], std::to_string(kEvents - static_cast<int>(kWindowEventCapacity) + static_cast<int>(i)));
   }
+  // The backlog was shown over several turns of the thread's message loop,
+  // the first one a bounded share of it.
+  const std::string log = read_hook_log(root, app.pid());
+  const std::string marker = "시험 이벤트 hwnd=" + hex_window(frame) + " ";
+  std::vector<size_t> turns;
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    const size_t end = log.find_first_of("\r\n", at);
+    const std::string_view line(log.data() + at, (end == std::string::npos ? log.size() : end) - at);
+    turns.push_back(static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1);
+  }
+  ASSERT_GE(turns.size(), 2u);
+  EXPECT_LE(turns.front(), hook::kEventsPerTurn);
   EXPECT_EQ(ask(frame, test::kPostFailures), 0) << "the application could post to itself";
   EXPECT_LE(ask(frame, test::kPipeSeen) - seen_before, 2) << "one notification while blocked, not one per event";
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "apply/edit_context_win.h"
+#include "attach/registered_messages.h"
+#include "base/deadline.h"
 #include "base/text_win.h"
 #include "base/utf8.h"
 #include "conversation/question.h"
@@ -18,6 +20,7 @@
 #include "panel/panel_controls.h"
 #include "panel/panel_layout.h"
 #include "pipe/event_probe.h"
+#include "pipe/event_queue.h"
 #include "pipe/pipe_client.h"
 
 namespace lumaro::hook {
@@ -244,9 +247,29 @@ void on_model_selected(PanelState& state) {
   layout(state);  // the login button follows the provider
 }
 
+namespace {
+
+// More events wait: the panel comes back for them after the application's
+// own messages. Posted messages are taken before input, so while input waits
+// the panel uses a timer, which comes after it. Without a way back the target
+// is notified again, or the rest would wait for the next event.
+void come_back_later(PanelState& state) {
+  if (state.panel) {
+    if (HIWORD(GetQueueStatus(QS_INPUT)) == 0 && PostMessageW(state.panel, ui_message(), kUiCatchUp, 0)) return;
+    if (SetTimer(state.panel, kCatchUpTimerId, USER_TIMER_MINIMUM, nullptr)) return;
+  }
+  notify_again(state.target);
+}
+
+}  // namespace
+
 void on_pipe_message(PanelState& state) {
   const bool connected = pipe_connected();
-  PendingEvents pending = take_events(state.target);
+  const uint64_t started = monotonic_ms();
+  // A panel without its window drops its events, all of them at once.
+  size_t& share = state.ui.turn_events;
+  share = std::clamp<size_t>(share, kEventsPerTurn, kWindowEventCapacity);
+  PendingEvents pending = take_events(state.target, state.panel ? share : kWindowEventCapacity);
   AppendBatch batch;
   if (connected != state.ui.last_connected) {
     state.ui.last_connected = connected;
@@ -264,7 +287,13 @@ void on_pipe_message(PanelState& state) {
   }
   for (const Event& event : pending.own) apply_event(state, event, batch);
   batch.flush(state);
+  if (!pending.own.empty()) {
+    const uint64_t took = monotonic_ms() - started;
+    if (took > kSlowTurnMs) share = std::min(share * 2, kWindowEventCapacity);
+    if (took < kSlowTurnMs / 2) share = std::max(share / 2, kEventsPerTurn);
+  }
   probe_events_taken(state.target, pending.own);
+  if (pending.more) come_back_later(state);
 }
 
 void on_transcript_link(PanelState& state, const ENLINK& link) {

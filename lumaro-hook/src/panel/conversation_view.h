@@ -10,6 +10,9 @@
 
 #include <richedit.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "panel/panel_state.h"
 
 namespace lumaro::hook {
@@ -26,8 +29,25 @@ void on_login(PanelState& state);
 // The model selector's choice changed.
 void on_model_selected(PanelState& state);
 
-// "Lumaro.Pipe.v1" reached the target: the connection's state and this
-// window's queued host events.
+// At most this many host events are shown per turn of the application's
+// message loop: a backlog (a thread that was busy while an answer streamed
+// in) is shown over several turns, so the application handles its input in
+// between instead of waiting for thousands of events at once.
+// When a turn takes longer than kSlowTurnMs anyway (the control itself is
+// slow, as Wine's rich edit is with a very long paragraph, where each
+// insertion lays the whole paragraph out again), smaller shares cannot keep
+// the turns short and only multiply that cost: the share doubles after each
+// slow turn and halves again, down to kEventsPerTurn, after each quick one.
+inline constexpr size_t kEventsPerTurn = 64;
+inline constexpr uint64_t kSlowTurnMs = 50;
+// How the panel comes back for a backlog's next events: "Lumaro.Ui.v1" with
+// this wparam posted to the panel window, or, while input waits, this timer
+// of the panel window (timers come after input).
+inline constexpr WPARAM kUiCatchUp = 2;
+inline constexpr UINT_PTR kCatchUpTimerId = 0x4C43;
+
+// "Lumaro.Pipe.v1" reached the target, or the panel came back for more: the
+// connection's state and this window's next queued host events.
 void on_pipe_message(PanelState& state);
 
 // EN_LINK from the transcript; acts on the left button's release.

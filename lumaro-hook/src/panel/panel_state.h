@@ -56,6 +56,7 @@ struct PanelUi {
   std::string current_model;
   bool busy = false;  // a question is running: the send button stops it
   bool last_connected = false;  // the pipe's state when the panel last looked
+  size_t turn_events = 0;       // how many host events the next turn may show (0: not yet set)
 };
 
 struct PanelState {

@@ -82,9 +82,18 @@ std::optional<LRESULT> handle(PanelState& state, HWND window, UINT message, WPAR
       on_transcript_link(state, *reinterpret_cast<const ENLINK*>(lparam));
       return 0;
     }
+    case WM_TIMER:
+      if (wparam != kCatchUpTimerId) return std::nullopt;
+      KillTimer(window, kCatchUpTimerId);
+      on_pipe_message(state);
+      return 0;
     default:
       if (message == ui_message() && message != 0 && wparam == 1) {
         send_question(state);
+        return 0;
+      }
+      if (message == ui_message() && message != 0 && wparam == kUiCatchUp) {
+        on_pipe_message(state);
         return 0;
       }
       return std::nullopt;

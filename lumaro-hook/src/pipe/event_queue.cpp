@@ -9,19 +9,25 @@ void WindowEventQueue::push(WindowId window, Event event) {
   items_.emplace_back(window, std::move(event));
 }
 
-std::vector<Event> WindowEventQueue::take(WindowId window) {
-  unmark_notified(window);
+std::vector<Event> WindowEventQueue::take(WindowId window, size_t limit) {
   std::vector<Event> taken;
   std::deque<std::pair<WindowId, Event>> kept;
+  bool left = false;
   for (auto& item : items_) {
-    if (item.first == window) {
+    if (item.first == window && taken.size() < limit) {
       taken.push_back(std::move(item.second));
     } else {
+      left = left || item.first == window;
       kept.push_back(std::move(item));
     }
   }
   items_.swap(kept);
+  if (!left) unmark_notified(window);
   return taken;
+}
+
+bool WindowEventQueue::has_events(WindowId window) const {
+  return std::any_of(items_.begin(), items_.end(), [window](const auto& item) { return item.first == window; });
 }
 
 void WindowEventQueue::remove(WindowId window) {

@@ -22,8 +22,13 @@ inline constexpr size_t kWindowEventCapacity = 4096;
 class WindowEventQueue {
  public:
   void push(WindowId window, Event event);
-  // Moves out the window's events in arrival order; the others keep theirs.
-  std::vector<Event> take(WindowId window);
+  // Moves out the window's oldest events, at most `limit`, in arrival order;
+  // the others keep theirs. The window's notification is forgotten once it
+  // has none left; while some remain it stays marked, because the taker is
+  // still catching up and comes back for them without being told.
+  std::vector<Event> take(WindowId window, size_t limit = kWindowEventCapacity);
+  // Whether the window has events waiting.
+  bool has_events(WindowId window) const;
   // Removes the window's events and forgets its notification.
   void remove(WindowId window);
   // Records that the window is about to be notified; false when a

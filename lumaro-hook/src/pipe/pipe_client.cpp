@@ -225,16 +225,20 @@ void notify_all() {
   }
 }
 
-PendingEvents take_events(HWND window) {
+PendingEvents take_events(HWND window, size_t limit) {
   PendingEvents pending;
   pending.global = g_global_event.peek([](std::optional<Event>* slot) {
     return slot ? *slot : std::optional<Event>();
   });
-  pending.own = g_window_events.peek([window](WindowEventQueue* queue) {
-    return queue ? queue->take(window_id(window)) : std::vector<Event>();
+  g_window_events.peek([&](WindowEventQueue* queue) {
+    if (!queue) return;
+    pending.own = queue->take(window_id(window), limit);
+    pending.more = queue->has_events(window_id(window));
   });
   return pending;
 }
+
+void notify_again(HWND window) { notify(window); }
 
 void drop_window_events(HWND window) {
   g_window_events.peek([window](WindowEventQueue* queue) {

@@ -40,9 +40,17 @@ void notify_all();
 
 struct PendingEvents {
   std::optional<Event> global;  // the last "state" event or event for w 0
-  std::vector<Event> own;       // this window's events in arrival order
+  std::vector<Event> own;       // this window's oldest events in arrival order
+  bool more = false;            // the window has further events waiting
 };
-PendingEvents take_events(HWND window);
+// At most `limit` of the window's events. While `more` is true the window
+// stays marked as notified, so nothing is posted for its newer events: the
+// caller must come back for them (take_events again) or call notify_again.
+PendingEvents take_events(HWND window, size_t limit);
+
+// Posts "Lumaro.Pipe.v1" to the window again, for a window that could not
+// arrange to come back for its remaining events by itself.
+void notify_again(HWND window);
 
 // Detach: drops the window's queued events.
 void drop_window_events(HWND window);
