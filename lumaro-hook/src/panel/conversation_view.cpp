@@ -245,8 +245,8 @@ void on_model_selected(PanelState& state) {
 }
 
 void on_pipe_message(PanelState& state) {
-  const bool connected = pipe_connected();
   PendingEvents pending = take_events(state.target);
+  const bool connected = pending.connected;
   AppendBatch batch;
   if (connected != state.ui.last_connected) {
     state.ui.last_connected = connected;

@@ -227,12 +227,13 @@ void notify_all() {
 
 PendingEvents take_events(HWND window) {
   PendingEvents pending;
-  pending.global = g_global_event.peek([](std::optional<Event>* slot) {
-    return slot ? *slot : std::optional<Event>();
-  });
   pending.own = g_window_events.peek([window](WindowEventQueue* queue) {
     return queue ? queue->take(window_id(window)) : std::vector<Event>();
   });
+  pending.global = g_global_event.peek([](std::optional<Event>* slot) {
+    return slot ? *slot : std::optional<Event>();
+  });
+  pending.connected = pipe_connected();
   return pending;
 }
 

@@ -41,7 +41,12 @@ void notify_all();
 struct PendingEvents {
   std::optional<Event> global;  // the last "state" event or event for w 0
   std::vector<Event> own;       // this window's events in arrival order
+  bool connected = false;       // the connection as it stood after the events were taken
 };
+// The window's pending notification is forgotten before the global event
+// and the connection are read: a change made after that read posts a new
+// notification, so the window never misses the last one (a lost connection
+// would otherwise leave the panel busy and "connected" until the next event).
 PendingEvents take_events(HWND window);
 
 // Detach: drops the window's queued events.
