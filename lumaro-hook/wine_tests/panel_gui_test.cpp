@@ -563,6 +563,22 @@ class PanelSession : public PanelConversation {
     ASSERT_NO_FATAL_FAILURE(click_icon());
     ASSERT_TRUE(wait_for_animations(1)) << pad_log();
     ASSERT_TRUE(transcript());
+    // The pointer leaves the icon. Now and then Wine gives the icon a second
+    // click as the pointer next moves (seen right after the opening, never
+    // later), which closes the panel again: then it is opened once more.
+    const RECT t = window_rect(transcript());
+    const POINT middle{(t.left + t.right) / 2, (t.top + t.bottom) / 2};
+    SetCursorPos(middle.x, middle.y);
+    EXPECT_TRUE(wait_for([&] {
+      POINT at = {};
+      return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
+    }, 3000));
+    if (wait_for([&] { return count(pad_log(), "열림=false") > 0; }, 300)) {
+      std::printf("the panel closed again as the pointer moved off the icon; opened once more\n");
+      ASSERT_TRUE(wait_for_animations(2)) << pad_log();
+      ASSERT_NO_FATAL_FAILURE(click_icon());
+      ASSERT_TRUE(wait_for_animations(3)) << pad_log();
+    }
   }
 
   // Pixels of the status line under the header drawn in `rgb`: its text,
