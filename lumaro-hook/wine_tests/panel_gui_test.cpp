@@ -610,17 +610,14 @@ class PanelSession : public PanelConversation {
     ASSERT_TRUE(wait_for([&] { return count(pad_log(), "apply_link=") > links; })) << pad_log() << host_log();
   }
 
-  // The send button's disc: red with "■" while a question runs, else blue.
-  bool send_button_busy() const {
+  // The send button's disc, beside its glyph: red with "■" while a question
+  // runs, else blue with "↑".
+  COLORREF send_disc() const {
     const RECT p = window_rect(panel_);
-    const COLORREF c = pixel(p.left + full_width() - S(36) - S(10), p.bottom - S(36) + S(10));
-    return GetRValue(c) > 150 && GetBValue(c) < 100;
+    return pixel(p.left + full_width() - S(36) - S(10), p.bottom - S(36) + S(10));
   }
-  bool send_button_idle() const {
-    const RECT p = window_rect(panel_);
-    const COLORREF c = pixel(p.left + full_width() - S(36) - S(10), p.bottom - S(36) + S(10));
-    return GetBValue(c) > 150 && GetRValue(c) < 100;
-  }
+  bool send_button_busy() const { return GetRValue(send_disc()) > 150 && GetBValue(send_disc()) < 100; }
+  bool send_button_idle() const { return GetBValue(send_disc()) > 150 && GetRValue(send_disc()) < 100; }
 };
 
 // What the mock provider answers about a document: each line trimmed, after "○ ".
@@ -645,7 +642,8 @@ TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAg
   for (int i = 1; i <= 16; ++i) lines.push_back(L"줄 " + std::to_wstring(i));
   set_text(edit, joined(lines));
   ASSERT_NO_FATAL_FAILURE(open_panel());
-  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000)) << status_pixels(hook::kStatusOkColour);
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000))
+      << status_pixels(hook::kStatusOkColour);
 
   const size_t links = count(pad_log(), "apply_link=");
   const size_t breaks = count(pad_log(), "host 파이프 끊김");
@@ -678,7 +676,8 @@ TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAg
   const int64_t connected = stamp_ms(log_line_with(pad_log(), "host 파이프 접속", connects).value_or(""));
   std::printf("reconnected %lld ms after the restarted host's pipe server was up\n",
               static_cast<long long>(connected - up));
-  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000)) << status_pixels(hook::kStatusOkColour);
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000))
+      << status_pixels(hook::kStatusOkColour);
   EXPECT_TRUE(send_button_idle());
 
   ASSERT_NO_FATAL_FAILURE(ask(L"again"));
