@@ -23,10 +23,14 @@
 #include "base/deadline.h"
 #include "base/file_win.h"
 #include "base/text_win.h"
+#include "conversation/transcript_win.h"
+#include "ipc/answer_notes.h"
 #include "ipc/window_handle_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
+#include "../../lumaro-host/wine_tests/tool_fixture_win.h"
 #include "paths/user_paths.h"
+#include "panel/header_text.h"
 #include "panel/panel_classes.h"
 #include "render/chrome_geometry.h"
 #include "render/scale.h"
@@ -57,7 +61,7 @@ class PanelGui : public ::testing::Test {
     restore_log_pixels(old_dpi);
     ASSERT_TRUE(pad_window_);
     SetWindowPos(pad_window_, nullptr, 40, 40, 900, 640, SWP_NOZORDER);
-    host_ = Process(start_process(env(L"LUMARO_TEST_HOST"), L""));
+    start_host();
     ASSERT_TRUE(host_.process);
     ASSERT_TRUE(wait_for([&] { return attached(pad_window_); })) << host_log();
     icon_ = owned_window(pad_window_, hook::kIconClass);
@@ -65,6 +69,12 @@ class PanelGui : public ::testing::Test {
     ASSERT_TRUE(icon_ && panel_);
     ASSERT_TRUE(wait_for([&] { return IsWindowVisible(icon_) != FALSE; })) << pad_log();
     EXPECT_NE(pad_log().find(" dpi=" + std::to_string(dpi) + " "), std::string::npos) << pad_log();
+  }
+
+  // Starts the host (again), with host_env_ applied to our environment.
+  void start_host() {
+    std::wstring block = environment_block(host_env_);
+    host_ = Process(start_process(env(L"LUMARO_TEST_HOST"), L"", &block));
   }
 
   void TearDown() override {
@@ -169,6 +179,7 @@ class PanelGui : public ::testing::Test {
 
   int dpi_ = 96;
   int closed_width_ = 0;
+  EnvChanges host_env_;  // for the host only; it runs the mock provider unless this says otherwise
   std::wstring data_;
   Process pad_;
   Process host_;
@@ -291,6 +302,270 @@ class PanelConversation : public PanelGui {
     ASSERT_TRUE(click_until_logged([&] { click(at->x + 4, at->y + S(8)); }, "문서에 적용 "));
   }
 };
+
+// --- a host that goes away, a long session, a retried answer -------------
+
+int64_t stamp_ms(const std::string& line);  // below
+
+// The log line holding the n-th (from 0) occurrence of `text`, if any.
+std::optional<std::string> log_line_with(const std::string& log, const std::string& text, size_t nth) {
+  size_t at = std::string::npos;
+  for (size_t i = 0, from = 0; i <= nth; ++i, from = at + 1) {
+    at = log.find(text, from);
+    if (at == std::string::npos) return std::nullopt;
+  }
+  const size_t start = log.rfind('\n', at);
+  const size_t begin = start == std::string::npos ? 0 : start + 1;
+  return log.substr(begin, log.find('\n', at) - begin);
+}
+
+DWORD_PTR send_to(HWND w, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(w, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &result);
+  return result;
+}
+
+// A window's whole text, however long (WM_GETTEXT is carried between
+// processes); a rich edit gives its paragraph breaks as CR LF.
+std::wstring whole_text(HWND w) {
+  std::wstring text(send_to(w, WM_GETTEXTLENGTH) + 1, L'\0');
+  text.resize(send_to(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  return text;
+}
+
+void set_text(HWND w, const std::wstring& text) { send_to(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+class PanelSession : public PanelConversation {
+ protected:
+  HWND notepad_edit() const { return FindWindowExW(pad_window_, nullptr, L"Edit", nullptr); }
+
+  void open_panel() {
+    ASSERT_NO_FATAL_FAILURE(click_icon());
+    ASSERT_TRUE(wait_for_animations(1)) << pad_log();
+    ASSERT_TRUE(transcript());
+    // The pointer leaves the icon. Now and then Wine gives the icon a second
+    // click as the pointer next moves (seen right after the opening, never
+    // later), which closes the panel again: then it is opened once more.
+    const RECT t = window_rect(transcript());
+    const POINT middle{(t.left + t.right) / 2, (t.top + t.bottom) / 2};
+    SetCursorPos(middle.x, middle.y);
+    EXPECT_TRUE(wait_for([&] {
+      POINT at = {};
+      return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
+    }, 3000));
+    if (wait_for([&] { return count(pad_log(), "열림=false") > 0; }, 300)) {
+      std::printf("the panel closed again as the pointer moved off the icon; opened once more\n");
+      ASSERT_TRUE(wait_for_animations(2)) << pad_log();
+      ASSERT_NO_FATAL_FAILURE(click_icon());
+      ASSERT_TRUE(wait_for_animations(3)) << pad_log();
+    }
+  }
+
+  // Pixels of the status line under the header drawn in `rgb`: its text,
+  // "●" first, has the colour of the connection's state.
+  int status_pixels(uint32_t rgb) const {
+    const RECT p = window_rect(panel_);
+    const int top = p.top + S(44);
+    int n = 0;
+    HDC dc = GetDC(nullptr);
+    for (int y = top; y < top + S(26); ++y) {
+      for (int x = p.left + S(14); x < p.right - S(10); ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        n += std::abs(GetRValue(c) - static_cast<int>((rgb >> 16) & 0xFF)) <= 8 &&
+             std::abs(GetGValue(c) - static_cast<int>((rgb >> 8) & 0xFF)) <= 8 &&
+             std::abs(GetBValue(c) - static_cast<int>(rgb & 0xFF)) <= 8;
+      }
+    }
+    ReleaseDC(nullptr, dc);
+    return n;
+  }
+  bool status_shows(uint32_t rgb) const { return status_pixels(rgb) >= 4; }
+
+  // A long question pasted into the box and sent with a real Enter.
+  void ask_pasted(const std::wstring& question) {
+    const size_t links = count(pad_log(), "apply_link=");
+    set_text(input(), question);
+    ASSERT_NO_FATAL_FAILURE(focus_input());
+    key(VK_RETURN);
+    ASSERT_TRUE(wait_for([&] { return count(pad_log(), "apply_link=") > links; })) << pad_log() << host_log();
+  }
+
+  // The send button's disc, beside its glyph: red with "■" while a question
+  // runs, else blue with "↑".
+  COLORREF send_disc() const {
+    const RECT p = window_rect(panel_);
+    return pixel(p.left + full_width() - S(36) - S(10), p.bottom - S(36) + S(10));
+  }
+  bool send_button_busy() const { return GetRValue(send_disc()) > 150 && GetBValue(send_disc()) < 100; }
+  bool send_button_idle() const { return GetBValue(send_disc()) > 150 && GetRValue(send_disc()) < 100; }
+};
+
+// What the mock provider answers about a document: each line trimmed, after "○ ".
+std::wstring mock_answer_of(const std::vector<std::wstring>& lines, const wchar_t* line_break) {
+  std::wstring answer;
+  for (const std::wstring& line : lines) answer += (answer.empty() ? L"" : line_break) + (L"○ " + line);
+  return answer;
+}
+
+std::wstring joined(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  return text;
+}
+
+TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAgain) {
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  HWND edit = notepad_edit();
+  ASSERT_TRUE(edit);
+  // Sixteen lines: the mock streams the answer in sixteen pieces over 1.6 s.
+  std::vector<std::wstring> lines;
+  for (int i = 1; i <= 16; ++i) lines.push_back(L"줄 " + std::to_wstring(i));
+  set_text(edit, joined(lines));
+  ASSERT_NO_FATAL_FAILURE(open_panel());
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000))
+      << status_pixels(hook::kStatusOkColour);
+
+  const size_t links = count(pad_log(), "apply_link=");
+  const size_t breaks = count(pad_log(), "host 파이프 끊김");
+  ASSERT_NO_FATAL_FAILURE(focus_input());
+  type_text(L"q");
+  key(VK_RETURN);
+  ASSERT_TRUE(wait_for([&] { return transcript_text(transcript()).find(L"○ 줄 1") != std::wstring::npos; }))
+      << to_utf8(transcript_text(transcript())) << host_log();
+  EXPECT_TRUE(send_button_busy());
+  ASSERT_TRUE(TerminateProcess(host_.process.get(), 9));
+  ASSERT_TRUE(host_.wait(5000));
+  const bool cut_short = transcript_text(transcript()).find(L"○ 줄 16") == std::wstring::npos;
+
+  // The panel says the host is not running and takes a new question again.
+  EXPECT_TRUE(wait_for([&] { return count(pad_log(), "host 파이프 끊김") > breaks; })) << pad_log();
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusErrorColour); }, 5000))
+      << status_pixels(hook::kStatusErrorColour);
+  EXPECT_TRUE(wait_for([&] { return send_button_idle(); }, 5000));
+  if (cut_short) {
+    EXPECT_EQ(count(pad_log(), "apply_link="), links) << "a cut answer offers nothing to apply";
+  }
+
+  // The panel finds the restarted host by itself.
+  const size_t connects = count(pad_log(), "host 파이프 접속");
+  start_host();
+  ASSERT_TRUE(host_.process);
+  ASSERT_TRUE(wait_for([&] { return host_log().find("파이프 서버 ") != std::string::npos; })) << host_log();
+  ASSERT_TRUE(wait_for([&] { return count(pad_log(), "host 파이프 접속") > connects; })) << pad_log();
+  const int64_t up = stamp_ms(log_line_with(host_log(), "파이프 서버 ", 0).value_or(""));
+  const int64_t connected = stamp_ms(log_line_with(pad_log(), "host 파이프 접속", connects).value_or(""));
+  std::printf("reconnected %lld ms after the restarted host's pipe server was up\n",
+              static_cast<long long>(connected - up));
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000))
+      << status_pixels(hook::kStatusOkColour);
+  EXPECT_TRUE(send_button_idle());
+
+  ASSERT_NO_FATAL_FAILURE(ask(L"again"));
+  const std::wstring shown = transcript_text(transcript());
+  EXPECT_NE(shown.find(L" again \n문서 전체 "), std::wstring::npos) << to_utf8(shown);
+  EXPECT_NE(shown.find(mock_answer_of(lines, L"\n") + L"\n문서에 적용"), std::wstring::npos) << to_utf8(shown);
+  ASSERT_NO_FATAL_FAILURE(click_newest_link());
+  EXPECT_EQ(whole_text(edit), mock_answer_of(lines, L"\r\n"));
+}
+
+TEST_F(PanelSession, ATranscriptPastItsBoundDropsItsOlderHalfAndKeepsAnsweringAndScrolling) {
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  HWND edit = notepad_edit();
+  ASSERT_TRUE(edit);
+  ASSERT_NO_FATAL_FAILURE(open_panel());
+  // The control itself takes more than the transcript's bound.
+  EXPECT_GE(send_to(transcript(), EM_GETLIMITTEXT), hook::kTranscriptLimit);
+
+  // Text in lines as people write them (one huge paragraph would be slow to
+  // lay out in Wine): a document of 400 lines, just under the 32768 bytes a
+  // question takes along, so each answer is about 31000 characters, and a
+  // pasted question of 190 lines, just under what the box holds.
+  auto lines_of = [](const std::wstring& what, int round, int n) {
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < n; ++i) {
+      std::wstring line = what + L" " + std::to_wstring(round) + L" line " + std::to_wstring(i) + L":";
+      while (line.size() < 75) line += L" lorem ipsum";
+      lines.push_back(line.substr(0, 75) + L".");
+    }
+    return lines;
+  };
+  auto document = [&](int round) { return lines_of(L"document", round, 400); };
+  DWORD_PTR previous = send_to(transcript(), WM_GETTEXTLENGTH);
+  DWORD_PTR after_halving = 0;
+  int round = 0;
+  while (after_halving == 0 && round < 20) {
+    set_text(edit, joined(document(++round)));
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NO_FATAL_FAILURE(ask_pasted(joined(lines_of(L"question", round, 190))));
+    const DWORD_PTR now = send_to(transcript(), WM_GETTEXTLENGTH);
+    if (now < previous) {
+      after_halving = now;
+    } else {
+      previous = now;
+    }
+  }
+  std::printf("the transcript dropped its older half in round %d: %zu then %zu characters with CR LF breaks\n", round,
+              static_cast<size_t>(previous), static_cast<size_t>(after_halving));
+  ASSERT_GT(after_halving, 0u) << "never halved";
+  EXPECT_GT(previous - after_halving, hook::kTranscriptLimit / 4);
+  std::wstring head(200, L'\0');
+  head.resize(send_to(transcript(), WM_GETTEXT, head.size(), reinterpret_cast<LPARAM>(head.data())));
+  EXPECT_EQ(head.find(L"Lumaro 패널입니다."), std::wstring::npos) << to_utf8(head);
+
+  // A new question still streams in at the end, in view, and its link
+  // applies its own answer.
+  const std::vector<std::wstring> last = document(++round);
+  set_text(edit, joined(last));
+  ASSERT_NO_FATAL_FAILURE(ask(L"last"));
+  std::wstring shown = whole_text(transcript());
+  std::erase(shown, L'\r');
+  const std::wstring tail = mock_answer_of(last, L"\n") + L"\n문서에 적용";
+  ASSERT_GE(shown.size(), tail.size());
+  EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+  const std::optional<POINT> link = last_link_position(pad_log());
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(contains(window_rect(transcript()), *link)) << link->x << "," << link->y;
+  const DWORD_PTR lines = send_to(transcript(), EM_GETLINECOUNT);
+  const DWORD_PTR first = send_to(transcript(), EM_GETFIRSTVISIBLELINE);
+  RECT client = {};
+  GetClientRect(transcript(), &client);
+  // No line of the transcript is less than 12 pixels high at 96 DPI.
+  EXPECT_GE(first + static_cast<DWORD_PTR>(client.bottom / 12) + 1, lines) << first << " of " << lines;
+  ASSERT_NO_FATAL_FAILURE(click_newest_link());
+  EXPECT_EQ(whole_text(edit), mock_answer_of(last, L"\r\n"));
+}
+
+TEST_F(PanelSession, ARetriedClaudeAnswerShowsTheRetryAndAppliesOnlyTheFinalAnswer) {
+  // Claude Code's own output when its stream broke twice and the third try
+  // answered, played back by the stand-in tool that the real host starts.
+  ToolFolder tools;
+  const std::wstring claude =
+      tools.install(L"claude.exe", "only -p\nreplay " + to_utf8(env(L"LUMARO_CLAUDE_RETRY_CAPTURE")) + "\n");
+  host_env_ = tools.host_environment();
+  host_env_.push_back({L"LUMARO_CLAUDE", claude});
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  HWND edit = notepad_edit();
+  ASSERT_TRUE(edit);
+  set_text(edit, L"고칠 글");
+  ASSERT_NO_FATAL_FAILURE(open_panel());
+
+  ASSERT_NO_FATAL_FAILURE(ask(L"hi"));
+  EXPECT_FALSE(tools.last_record_with(L"claude", "-p").is_null());
+  const std::wstring shown = transcript_text(transcript());
+  const std::wstring notice = to_wide(kRetractedNotice);
+  const std::wstring answer = L"Hello from the fake model.";
+  // Each abandoned try is followed by the notice; the answer is the last block.
+  EXPECT_EQ(count(to_utf8(shown), to_utf8(L"Partial answer\n" + notice)), 2u) << to_utf8(shown);
+  const size_t last_notice = shown.rfind(notice);
+  ASSERT_NE(last_notice, std::wstring::npos) << to_utf8(shown);
+  EXPECT_EQ(shown.substr(last_notice + notice.size()), L"\n" + answer + L"\n문서에 적용") << to_utf8(shown);
+  EXPECT_NE(pad_log().find(" 답 26자"), std::string::npos) << pad_log();
+
+  ASSERT_NO_FATAL_FAILURE(click_newest_link());
+  EXPECT_EQ(whole_text(edit), answer);
+}
 
 TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoableEdit) {
   ASSERT_NO_FATAL_FAILURE(start(96));

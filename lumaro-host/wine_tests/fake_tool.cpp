@@ -10,6 +10,8 @@
 //       out <text>     a line on standard output
 //       err <text>     a line on standard error
 //       raw <hex>      bytes on standard output, given in hex
+//       replay <path>  a file's bytes on standard output, as they are (a
+//                      real tool's captured output played back)
 //       sleep <ms>
 //       exit <code>
 //       wait           sleep until killed
@@ -22,6 +24,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -114,6 +117,13 @@ int main() {
       std::string bytes;
       for (size_t i = 0; i + 1 < rest.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(rest.substr(i, 2), nullptr, 16)));
       write_handle(out, bytes);
+    } else if (verb == "replay") {
+      std::ifstream capture(rest, std::ios::binary);
+      if (!capture.is_open()) {
+        write_handle(err, "cannot replay " + rest + "\n");
+        return 3;
+      }
+      write_handle(out, std::string(std::istreambuf_iterator<char>(capture), std::istreambuf_iterator<char>()));
     } else if (verb == "sleep") Sleep(std::stoul(rest));
     else if (verb == "exit") return std::stoi(rest);
     else if (verb == "wait") Sleep(INFINITE);

@@ -16,6 +16,7 @@
 #include "base/text_win.h"
 #include "base/unique_any_win.h"
 #include "paths/user_paths.h"
+#include "test_process_win.h"
 
 namespace lumaro {
 
@@ -30,6 +31,21 @@ class ToolFolder {
     create_directories(dir_);
   }
   const std::wstring& dir() const { return dir_; }
+
+  // The environment of a host outside mock mode that can find only the
+  // tools installed here: its home (profile()) and roaming folder lie in
+  // this folder, no tool is named by LUMARO_CLAUDE, PATH holds only the
+  // system folders.
+  std::wstring profile() const { return dir_ + L"\\profile"; }
+  EnvChanges host_environment() const {
+    create_directories(profile());
+    return {{L"LUMARO_MOCK", L""},
+            {L"LUMARO_MOCK_LOGIN", L""},
+            {L"LUMARO_CLAUDE", L""},
+            {L"USERPROFILE", profile()},
+            {L"APPDATA", dir_ + L"\\roaming"},
+            {L"PATH", L"C:\\windows\\system32;C:\\windows"}};
+  }
 
   // Copies the stand-in to dir\relative (folders created) with its script.
   std::wstring install(const std::wstring& relative, const std::string& script) {

@@ -15,15 +15,10 @@ class ToolHostTest : public testing::Test {
   // `extra` comes after the folder settings, so a test may override them.
   void start(EnvChanges extra = {}) {
     data = tools.dir() + L"\\local";
-    profile = tools.dir() + L"\\profile";
+    profile = tools.profile();
     create_directories(data);
-    create_directories(profile);
-    extra.insert(extra.begin(), {{L"LUMARO_MOCK", L""},
-                                 {L"LUMARO_MOCK_LOGIN", L""},
-                                 {L"LUMARO_CLAUDE", L""},
-                                 {L"USERPROFILE", profile},
-                                 {L"APPDATA", tools.dir() + L"\\roaming"},
-                                 {L"PATH", L"C:\\windows\\system32;C:\\windows"}});
+    const EnvChanges isolated = tools.host_environment();
+    extra.insert(extra.begin(), isolated.begin(), isolated.end());
     host = start_host(data, L"", extra);
     ASSERT_TRUE(host.process);
     ASSERT_TRUE(wait_for_log(data, host.pid, "파이프 서버 "));

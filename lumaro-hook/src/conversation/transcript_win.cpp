@@ -87,6 +87,22 @@ void replace_selection(HWND edit, const std::wstring& text) {
   SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// Drops the first `count` characters a piece at a time: Wine's rich edit
+// takes longer per character the more it deletes at once (half of a full
+// transcript at once held the application's thread about three times as
+// long as in pieces of kTrimStep), and the result is the same.
+constexpr LONG kTrimStep = 10000;
+
+void drop_front(HWND edit, LONG count) {
+  while (count > 0) {
+    const LONG step = std::min(count, kTrimStep);
+    CHARRANGE front{0, step};
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&front));
+    replace_selection(edit, L"");
+    count -= step;
+  }
+}
+
 // CR LF and LF both become CR, the rich edit's paragraph break.
 std::wstring as_paragraphs(std::string_view utf8) {
   std::wstring wide = to_wide(utf8);
@@ -108,9 +124,7 @@ AppendResult append_styled(HWND transcript, std::string_view text, Style style, 
   const LONG length = text_length(transcript);
   if (static_cast<size_t>(length) >= kTranscriptLimit) {
     const LONG half = length / 2;
-    CHARRANGE front{0, half};
-    SendMessageW(transcript, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&front));
-    replace_selection(transcript, L"");
+    drop_front(transcript, half);
     result.trimmed = static_cast<size_t>(half);
     end = caret_to_end(transcript);
   }

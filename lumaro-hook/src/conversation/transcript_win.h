@@ -15,6 +15,12 @@
 namespace lumaro::hook {
 
 inline constexpr size_t kTranscriptLimit = 400001;
+// The control's own text limit (EM_EXLIMITTEXT), set when it is created. A
+// rich edit is limited to 32767 characters unless told otherwise, and on
+// Windows an insertion past its limit is cut short (Wine lets it through),
+// so the transcript would stop showing answers long before kTranscriptLimit;
+// the halving above is the bound meant to act.
+inline constexpr LPARAM kTranscriptControlLimit = 0x7FFFFFFE;
 
 struct AppendResult {
   size_t start = 0;  // character positions of the inserted text

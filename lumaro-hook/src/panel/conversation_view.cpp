@@ -264,12 +264,12 @@ void come_back_later(PanelState& state) {
 }  // namespace
 
 void on_pipe_message(PanelState& state) {
-  const bool connected = pipe_connected();
   const uint64_t started = monotonic_ms();
   // A panel without its window drops its events, all of them at once.
   size_t& share = state.ui.turn_events;
   share = std::clamp<size_t>(share, kEventsPerTurn, kWindowEventCapacity);
   PendingEvents pending = take_events(state.target, state.panel ? share : kWindowEventCapacity);
+  const bool connected = pending.connected;
   AppendBatch batch;
   if (connected != state.ui.last_connected) {
     state.ui.last_connected = connected;

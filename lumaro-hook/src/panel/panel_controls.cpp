@@ -7,6 +7,7 @@
 
 #include "attach/module.h"
 #include "base/text_win.h"
+#include "conversation/transcript_win.h"
 #include "log/log.h"
 #include "panel/input_box.h"
 #include "panel/login_button.h"
@@ -55,6 +56,7 @@ void set_up_transcript(HWND transcript) noexcept {
   SendMessageW(transcript, EM_SETBKGNDCOLOR, 0, colour_ref(render::kBackgroundColour));
   SendMessageW(transcript, EM_SETEVENTMASK, 0, ENM_LINK);
   SendMessageW(transcript, EM_AUTOURLDETECT, 0, 0);
+  SendMessageW(transcript, EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
   CHARFORMAT2W format = {};
   format.cbSize = sizeof format;
   format.dwMask = CFM_FACE | CFM_SIZE;

@@ -227,14 +227,15 @@ void notify_all() {
 
 PendingEvents take_events(HWND window, size_t limit) {
   PendingEvents pending;
-  pending.global = g_global_event.peek([](std::optional<Event>* slot) {
-    return slot ? *slot : std::optional<Event>();
-  });
   g_window_events.peek([&](WindowEventQueue* queue) {
     if (!queue) return;
     pending.own = queue->take(window_id(window), limit);
     pending.more = queue->has_events(window_id(window));
   });
+  pending.global = g_global_event.peek([](std::optional<Event>* slot) {
+    return slot ? *slot : std::optional<Event>();
+  });
+  pending.connected = pipe_connected();
   return pending;
 }
 

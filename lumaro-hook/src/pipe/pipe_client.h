@@ -42,10 +42,16 @@ struct PendingEvents {
   std::optional<Event> global;  // the last "state" event or event for w 0
   std::vector<Event> own;       // this window's oldest events in arrival order
   bool more = false;            // the window has further events waiting
+  bool connected = false;       // the connection as it stood after the events were taken
 };
 // At most `limit` of the window's events. While `more` is true the window
 // stays marked as notified, so nothing is posted for its newer events: the
 // caller must come back for them (take_events again) or call notify_again.
+// Once none are left the window's pending notification is forgotten before
+// the global event and the connection are read: a change made after that
+// read posts a new notification, so the window never misses the last one (a
+// lost connection would otherwise leave the panel busy and "connected" until
+// the next event).
 PendingEvents take_events(HWND window, size_t limit);
 
 // Posts "Lumaro.Pipe.v1" to the window again, for a window that could not
