@@ -10,10 +10,10 @@
 
 namespace lumaro {
 
-std::optional<PanelCheck> preflight_without_run(const std::optional<ConnectorSpec>& spec, bool program_exists,
+std::optional<PanelCheck> preflight_without_run(const std::optional<ConnectorSpec>& connector, bool program_exists,
                                                 bool mock_mode, const std::string& display,
                                                 std::string_view program_name) {
-  if (!spec) return PanelCheck{false, display + " 연결 프로그램 없음 (" + std::string(program_name) + ")"};
+  if (!connector) return PanelCheck{false, display + " 연결 프로그램 없음 (" + std::string(program_name) + ")"};
   if (mock_mode && !program_exists) return mock_connector_check(display);
   return std::nullopt;
 }

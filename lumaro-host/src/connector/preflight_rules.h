@@ -30,7 +30,7 @@ inline constexpr std::string_view kPreflightRequests =
 
 // The outcome that needs no program run: nothing found to start, or (mock
 // mode) no program to start. Nothing when the program is to be run.
-std::optional<PanelCheck> preflight_without_run(const std::optional<ConnectorSpec>& spec, bool program_exists,
+std::optional<PanelCheck> preflight_without_run(const std::optional<ConnectorSpec>& connector, bool program_exists,
                                                 bool mock_mode, const std::string& display,
                                                 std::string_view program_name);
 

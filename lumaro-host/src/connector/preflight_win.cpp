@@ -89,22 +89,22 @@ void write_requests(HANDLE in) {
 }  // namespace
 
 PanelCheck run_preflight(const ConnectorTarget& target, const PreflightLimits& limits) {
-  const std::optional<ConnectorSpec> spec = build_connector(target.exe, target.row);
-  const bool program_exists = spec && is_file(spec->program);
-  if (auto settled = preflight_without_run(spec, program_exists, mock_mode_from_env(), target.display,
+  const std::optional<ConnectorSpec> connector = build_connector(target.exe, target.row);
+  const bool program_exists = connector && is_file(connector->program);
+  if (auto settled = preflight_without_run(connector, program_exists, mock_mode_from_env(), target.display,
                                            target.row.connector.program)) {
     return *settled;
   }
 
   const uint64_t start = monotonic_ms();
-  const bool port_answered = loopback_port_answers(spec->port, limits.probe_ms);
+  const bool port_answered = loopback_port_answers(connector->port, limits.probe_ms);
   const auto failure = [&](std::string_view error) {
-    return PanelCheck{false, preflight_failure_text(target.display, spec->port, port_answered, error)};
+    return PanelCheck{false, preflight_failure_text(target.display, connector->port, port_answered, error)};
   };
 
   auto shared = std::make_shared<ReaderShared>();
   if (!shared->answered || !shared->output_ended) return failure(kCannotStart + system_error_text(GetLastError()));
-  auto prepared = tool_launch(spec->program, spec->args, "");
+  auto prepared = tool_launch(connector->program, connector->args, "");
   if (auto* refusal = std::get_if<std::string>(&prepared)) return failure(kCannotStart + *refusal);
   ChildSpec& launch = std::get<ChildSpec>(prepared);
   launch.stdin_pipe = true;
