@@ -50,6 +50,9 @@ const std::vector<PackageEntry>& package_entries() {
       {L"x64", true},
       {L"x86", true},
       {L"uninstall.cmd", true},
+      {L"uninstall-all.cmd", true},
+      {L"사용-안내.html", false},
+      {L"user-guide.html", false},
       {L"사용-안내.md", false},
       {L"user-guide.md", false},
   };
@@ -60,7 +63,7 @@ const std::vector<std::wstring>& required_package_files() {
   static const std::vector<std::wstring> files{
       L"x64\\lumaro-host.exe", L"x64\\lumaro-hook.dll", L"x64\\lumaro-setup.exe",
       L"x86\\lumaro-host.exe", L"x86\\lumaro-hook.dll", L"x86\\lumaro-setup.exe",
-      L"uninstall.cmd",
+      L"uninstall.cmd", L"uninstall-all.cmd",
   };
   return files;
 }

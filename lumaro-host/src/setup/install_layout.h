@@ -42,8 +42,8 @@ struct PackageEntry {
   const wchar_t* name;
   bool required;
 };
-// x64, x86 (each with host, hook DLL and setup program), uninstall.cmd and
-// the guides. install.cmd stays out: run from the installed folder it would
+// x64, x86 (each with host, hook DLL and setup program), uninstall.cmd,
+// uninstall-all.cmd (the same with the user's data) and the guides. install.cmd stays out: run from the installed folder it would
 // hold the folder it replaces.
 const std::vector<PackageEntry>& package_entries();
 

@@ -11,6 +11,7 @@
 #include "base/file_win.h"
 #include "base/path_text.h"
 #include "base/text_win.h"
+#include "setup/folder_swap.h"
 #include "setup/setup_files_win.h"
 #include "setup/setup_report_win.h"
 #include "setup/setup_system_win.h"
@@ -29,6 +30,15 @@ constexpr unsigned kInUsePatienceMs = 5000;      // a panel DLL unloads itself s
 
 std::string u8(const std::wstring& text) { return to_utf8(text); }
 
+std::string joined(const std::vector<std::wstring>& names) {
+  std::string out;
+  for (const std::wstring& name : names) {
+    if (!out.empty()) out += ", ";
+    out += to_utf8(name);
+  }
+  return out;
+}
+
 class Installer {
  public:
   explicit Installer(const SetupContext& context)
@@ -39,18 +49,20 @@ class Installer {
   int run() {
     if (!check_package() || !copy_to_staging() || !stop_running_host() || !swap_folders()) {
       report_.line(fill(text::kInstallFailed, {}));
-      report_.line(fill(text::kNothingChanged, {}));
+      if (!stranded_) report_.line(fill(text::kNothingChanged, {}));
       return 1;
     }
     register_logon_start();
     register_browser();
     start_host();
-    if (report_.failures() == 0) {
+    const int code = report_.failures() == 0 ? 0 : 2;
+    if (code == 0) {
       report_.line(fill(text::kInstalled, {u8(l_.program_dir)}));
-      return 0;
+    } else {
+      report_.line(fill(text::kInstalledWithFailures, {std::to_string(report_.failures())}));
     }
-    report_.line(fill(text::kInstalledWithFailures, {std::to_string(report_.failures())}));
-    return 2;
+    point_to_guides();
+    return code;
   }
 
  private:
@@ -71,9 +83,13 @@ class Installer {
     report_.step(fill(text::kCopy, {u8(l_.staging_dir)}));
     // Left by an install that was cut short, or by an upgrade that could not
     // delete every old file at once.
-    for (const std::wstring* leftover : {&l_.staging_dir, &l_.backup_dir}) {
-      if (auto removed = remove_tree(*leftover, kInUsePatienceMs); !removed) return cannot_write(*leftover, removed.error());
+    DiskFolderOps ops(kInUsePatienceMs);
+    const TidyResult tidied = tidy_before_install(l_, ops);
+    if (tidied.restored) report_.note(fill(text::kRestored, {u8(l_.program_dir)}));
+    if (!tidied.user_kept.empty()) {
+      return fail(fill(text::kBackupHoldsUserEntries, {u8(tidied.path), joined(tidied.user_kept)}));
     }
+    if (!tidied.ok) return cannot_write(tidied.path, tidied.error);
     create_directories(l_.programs_dir);
     if (!CreateDirectoryW(l_.staging_dir.c_str(), nullptr)) {
       return cannot_write(l_.staging_dir, Error{"CreateDirectoryW", GetLastError()});
@@ -92,13 +108,11 @@ class Installer {
 
   bool stop_running_host() {
     report_.step(fill(text::kStopHost, {}));
-    if (!host_window_exists()) {
-      report_.skipped();
-      return true;
-    }
-    host_was_running_ = true;
+    host_was_running_ = host_window_exists();
     // The new host's "--quit" closes any resident host, whichever folder it
-    // was started from, and releases the panels of both bitnesses.
+    // was started from, and releases the panels of both bitnesses: also
+    // those left in applications by a host that was ended some other way,
+    // whose panel DLL would otherwise keep the program folder from moving.
     const std::wstring quitter = host_path(l_.staging_dir, c_.arch_folder);
     if (auto quit = run_and_wait(quitter, L"--quit", c_.home_dir, kQuitTimeoutMs); !quit) {
       (void)remove_tree(l_.staging_dir);
@@ -115,27 +129,41 @@ class Installer {
 
   bool swap_folders() {
     report_.step(fill(text::kSwap, {u8(l_.program_dir)}));
-    const bool had_previous = path_exists(l_.program_dir);
-    if (had_previous) {
-      if (auto moved = rename_path(l_.program_dir, l_.backup_dir, kInUsePatienceMs); !moved) {
-        return swap_failed(moved.error());
-      }
-    }
-    if (auto moved = rename_path(l_.staging_dir, l_.program_dir, kInUsePatienceMs); !moved) {
-      if (had_previous) (void)rename_path(l_.backup_dir, l_.program_dir, kInUsePatienceMs);
-      return swap_failed(moved.error());
+    DiskFolderOps ops(kInUsePatienceMs);
+    const SwapResult swapped = swap_program_folder(l_, ops);
+    switch (swapped.state) {
+      case SwapState::unchanged:
+      case SwapState::rolled_back:
+        return swap_failed(swapped.error);
+      case SwapState::stranded:
+        // Neither folder is deleted and no host is started from a folder that
+        // is not there; the next install puts the previous version back first.
+        stranded_ = true;
+        return fail(fill(text::kStranded, {u8(l_.program_dir), u8(l_.backup_dir), u8(l_.staging_dir),
+                                           describe(swapped.error)}));
+      case SwapState::replaced_user_kept:
+        report_.done();
+        report_.note(fill(text::kUserEntriesInBackup, {u8(l_.backup_dir), joined(swapped.user_kept)}));
+        return true;
+      case SwapState::replaced_old_left:
+        report_.done();
+        report_.note(fill(text::kOldCopyLeft, {u8(l_.backup_dir), describe(swapped.cleanup_error)}));
+        return true;
+      case SwapState::replaced:
+        break;
     }
     report_.done();
-    if (!had_previous) return true;
-    // What the user put into the program folder comes along (a Gemini CLI
-    // beside the hosts, say); the package's own entries are the new ones.
-    for (const std::wstring& name : user_entries(folder_entries(l_.backup_dir))) {
-      (void)rename_path(join_path(l_.backup_dir, name), join_path(l_.program_dir, name));
-    }
-    if (auto removed = remove_tree(l_.backup_dir, kInUsePatienceMs); !removed) {
-      report_.note(fill(text::kOldCopyLeft, {u8(l_.backup_dir), describe(removed.error())}));
-    }
     return true;
+  }
+
+  // The guides ship as HTML pages too, which a double-click opens.
+  void point_to_guides() {
+    const std::wstring ko = join_path(l_.program_dir, L"사용-안내.html");
+    const std::wstring en = join_path(l_.program_dir, L"user-guide.html");
+    if (!path_exists(ko) || !path_exists(en)) return;
+    FilledText guide = fill(text::kGuide, {u8(ko)});
+    guide.en = fill(text::kGuide, {u8(en)}).en;
+    report_.line(guide);
   }
 
   void register_logon_start() {
@@ -215,6 +243,7 @@ class Installer {
   SetupReport report_;
   std::wstring source_root_;
   bool host_was_running_ = false;
+  bool stranded_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <restartmanager.h>
+
 #include "setup/setup_files_win.h"
 
 #include "base/deadline.h"
@@ -106,6 +108,54 @@ Result<void> rename_path(const std::wstring& from, const std::wstring& to, unsig
     if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return Error{"MoveFileExW", GetLastError()};
     return {};
   });
+}
+
+std::vector<std::wstring> files_under(const std::wstring& path) {
+  std::vector<std::wstring> files;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return files;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    files.push_back(path);
+    return files;
+  }
+  for (const std::wstring& name : folder_entries(path)) {
+    std::vector<std::wstring> inner = files_under(join_path(path, name));
+    files.insert(files.end(), inner.begin(), inner.end());
+  }
+  return files;
+}
+
+std::vector<std::wstring> programs_holding(const std::wstring& file) {
+  std::vector<std::wstring> names;
+  DWORD session = 0;
+  wchar_t key[CCH_RM_SESSION_KEY + 1] = {};
+  if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;
+  const wchar_t* files[] = {file.c_str()};
+  if (RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+    std::vector<RM_PROCESS_INFO> found(8);
+    for (int round = 0; round < 3; ++round) {
+      UINT needed = 0;
+      UINT count = static_cast<UINT>(found.size());
+      DWORD reasons = 0;
+      const DWORD status = RmGetList(session, &needed, &count, found.data(), &reasons);
+      if (status == ERROR_MORE_DATA && needed > found.size() && needed <= 256) {
+        found.resize(needed);
+        continue;
+      }
+      if (status == ERROR_SUCCESS) {
+        for (UINT i = 0; i < count && i < found.size(); ++i) {
+          std::wstring name = found[i].strAppName;
+          if (name.empty()) continue;
+          bool seen = false;
+          for (const std::wstring& known : names) seen = seen || known == name;
+          if (!seen) names.push_back(std::move(name));
+        }
+      }
+      break;
+    }
+  }
+  RmEndSession(session);
+  return names;
 }
 
 std::string describe(const Error& error) {

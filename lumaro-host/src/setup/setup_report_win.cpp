@@ -10,6 +10,8 @@ void SetupReport::done() { print(step_outcome(setup_text::kDone)); }
 
 void SetupReport::skipped() { print(step_outcome(setup_text::kSkippedNothingThere)); }
 
+void SetupReport::outcome(const Bilingual& outcome) { print(step_outcome(outcome)); }
+
 void SetupReport::failed(const FilledText& why) {
   ++failures_;
   print(step_outcome(setup_text::kFailed));

@@ -15,6 +15,8 @@ class SetupReport {
   void step(const FilledText& heading);
   void done();
   void skipped();
+  // Any other outcome that is not a failure.
+  void outcome(const Bilingual& outcome);
   // The step failed; `why` says what and what to do.
   void failed(const FilledText& why);
   void note(const FilledText& text);

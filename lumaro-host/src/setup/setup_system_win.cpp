@@ -4,6 +4,7 @@
 
 #include "base/text_win.h"
 #include "main/host_names.h"
+#include "relay/browser_manifest.h"
 
 namespace lumaro {
 namespace {
@@ -110,6 +111,17 @@ Result<void> remove_apps_entry() {
   const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, kAppsKey);
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return Error{"RegDeleteKeyW", static_cast<uint32_t>(status)};
   return {};
+}
+
+Result<void> remove_browser_keys() {
+  Result<void> first_failure;
+  for (const BrowserKey& row : kBrowserKeys) {
+    const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, to_wide(row.key).c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && first_failure.ok()) {
+      first_failure = Error{"RegDeleteKeyW", static_cast<uint32_t>(status)};
+    }
+  }
+  return first_failure;
 }
 
 void print(std::string_view text) {

@@ -42,6 +42,11 @@ struct AppsEntry {
 Result<void> set_apps_entry(const AppsEntry& entry);
 Result<void> remove_apps_entry();  // a missing key is success
 
+// The browsers' per-user native-messaging keys of Lumaro, removed directly
+// (for when the host that would remove them is already gone); missing keys
+// are success.
+Result<void> remove_browser_keys();
+
 // Writes UTF-8 text to standard output: as UTF-16 to a console (whatever its
 // code page), as UTF-8 bytes to a file or pipe.
 void print(std::string_view text);

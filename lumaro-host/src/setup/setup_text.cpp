@@ -16,7 +16,24 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+bool ascii_iequals(std::wstring_view a, std::wstring_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+const Bilingual& held_file_advice(std::wstring_view file_name) noexcept {
+  if (ascii_iequals(file_name, L"lumaro-host.exe") || ascii_iequals(file_name, L"com.lumaro.browser.json")) {
+    return setup_text::kCloseBrowser;
+  }
+  if (ascii_iequals(file_name, L"lumaro-hook.dll")) return setup_text::kClosePanelPrograms;
+  return setup_text::kCloseHolder;
+}
 
 FilledText fill(const Bilingual& text, std::initializer_list<std::string_view> values) {
   return {fill_placeholders(text.ko, values), fill_placeholders(text.en, values)};

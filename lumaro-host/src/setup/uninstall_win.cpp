@@ -1,8 +1,12 @@
-// Removing the installation: the host is stopped first (its "--quit" also
-// releases every panel, so the panel DLL lets go of the program folder),
-// then the browser bridge, the logon start and the package's files go. The
-// user's data folder stays unless asked; so does anything the user put into
-// the program folder.
+// Removing the installation. The host's "--quit" runs first, always: it
+// ends a resident host and also releases panels left in applications after
+// a host was ended some other way, so the panel DLL lets go of the program
+// folder. Then the browser bridge and the package's files go. The ways back
+// in (uninstall.cmd, the Settings > Apps entry, the logon start) go last and
+// only once every other file is gone: a file another program still holds is
+// named with what to close, and the user can simply run the removal again.
+// The user's data folder stays unless asked; so does anything the user put
+// into the program folder.
 #include <windows.h>
 
 #include "setup/setup_actions_win.h"
@@ -11,6 +15,7 @@
 #include "base/path_text.h"
 #include "base/text_win.h"
 #include "paths/user_paths.h"
+#include "setup/folder_swap.h"
 #include "setup/setup_files_win.h"
 #include "setup/setup_report_win.h"
 #include "setup/setup_system_win.h"
@@ -25,6 +30,9 @@ constexpr unsigned kHostGoneTimeoutMs = 10000;
 constexpr unsigned kUnregisterTimeoutMs = 30000;
 constexpr unsigned kInUsePatienceMs = 5000;
 constexpr unsigned kLastFilePatienceMs = 1000;
+constexpr size_t kHeldFilesNamed = 3;
+
+constexpr const wchar_t* kEntryScripts[] = {L"uninstall.cmd", L"uninstall-all.cmd"};
 
 std::string u8(const std::wstring& text) { return to_utf8(text); }
 
@@ -37,10 +45,27 @@ std::string joined(const std::vector<std::wstring>& names) {
   return out;
 }
 
+bool is_entry_script(const std::wstring& name) {
+  for (const wchar_t* script : kEntryScripts) {
+    if (CompareStringOrdinal(name.c_str(), -1, script, -1, TRUE) == CSTR_EQUAL) return true;
+  }
+  return false;
+}
+
+std::wstring_view file_name_of(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(slash + 1);
+}
+
+int step_count(const InstallLayout& layout, bool remove_data) {
+  if (!is_directory(layout.program_dir)) return 3;  // browser keys, logon start and Apps entry, data
+  return remove_data ? 5 : 4;
+}
+
 class Uninstaller {
  public:
   Uninstaller(const SetupContext& context, bool remove_data)
-      : c_(context), l_(context.layout), remove_data_(remove_data), report_(remove_data ? 5 : 4) {
+      : c_(context), l_(context.layout), remove_data_(remove_data), report_(step_count(l_, remove_data)) {
     host_ = host_path(l_.program_dir, c_.arch_folder);
   }
 
@@ -49,24 +74,22 @@ class Uninstaller {
       report_.line(fill(text::kUninstallFromProgramDir, {}));
       return 1;
     }
-    if (!is_directory(l_.program_dir)) {
-      // Nothing to stop or unregister; a logon start left by hand still goes.
-      report_.line(fill(text::kNotInstalled, {u8(l_.program_dir)}));
-      (void)remove_logon_start();
-      (void)remove_apps_entry();
-      return 0;
-    }
+    if (!is_directory(l_.program_dir)) return run_without_program();
     if (!stop_host()) {
       report_.line(fill(text::kUninstallFailed, {}));
       return 1;
     }
     unregister_browser();
-    remove_run_value();
-    remove_program();
+    const bool files_gone = remove_program_files();
+    remove_entry_points(files_gone);
     if (remove_data_) {
       remove_user_data();
     } else {
       report_.line(fill(text::kDataKept, {u8(l_.data_dir)}));
+    }
+    if (!files_gone) {
+      report_.line(fill(text::kUninstallIncomplete, {u8(uninstall_command(l_.program_dir))}));
+      return 2;
     }
     if (report_.failures() == 0) {
       report_.line(fill(text::kUninstalled, {}));
@@ -77,14 +100,54 @@ class Uninstaller {
   }
 
  private:
+  // The program is already gone (removed before, or by hand). Leftovers that
+  // need no program are still cleared: the logon start, the Apps entry and,
+  // with the data, the browser keys, which would point at a missing host.
+  int run_without_program() {
+    report_.line(fill(text::kNotInstalled, {u8(l_.program_dir)}));
+    if (!remove_data_) {
+      (void)remove_logon_start();
+      (void)remove_apps_entry();
+      if (is_directory(l_.data_dir)) report_.line(fill(text::kDataKept, {u8(l_.data_dir)}));
+      return 0;
+    }
+    report_.step(fill(text::kRemoveBrowserKeys, {}));
+    if (auto removed = remove_browser_keys(); !removed) {
+      report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\...\\NativeMessagingHosts\\com.lumaro.browser",
+                                                describe(removed.error())}));
+    } else {
+      report_.done();
+    }
+    report_.step(fill(text::kRemoveRunValue, {}));
+    if (remove_registry_entries()) report_.done();
+    remove_user_data();
+    if (report_.failures() == 0) {
+      report_.line(fill(text::kDataRemoved, {}));
+      return 0;
+    }
+    report_.line(fill(text::kUninstalledWithFailures, {std::to_string(report_.failures())}));
+    return 2;
+  }
+
+  // This Windows's host first; the other one when only it is left.
+  std::wstring quitter() const {
+    if (path_exists(host_)) return host_;
+    const std::wstring other = host_path(l_.program_dir, c_.arch_folder == L"x64" ? L"x86" : L"x64");
+    if (windows_is_64bit() && path_exists(other)) return other;
+    return {};
+  }
+
   bool stop_host() {
     report_.step(fill(text::kStopHost, {}));
-    if (!host_window_exists()) {
+    const std::wstring exe = quitter();
+    if (exe.empty()) {
+      // Without a host there is nothing to ask; a host window of a program
+      // that no longer exists here cannot be stopped from here either.
+      if (host_window_exists()) return fail(fill(text::kNoHostToAsk, {u8(host_)}));
       report_.skipped();
       return true;
     }
-    if (!path_exists(host_)) return fail(fill(text::kNoHostToAsk, {u8(host_)}));
-    if (auto quit = run_and_wait(host_, L"--quit", c_.home_dir, kQuitTimeoutMs); !quit) {
+    if (auto quit = run_and_wait(exe, L"--quit", c_.home_dir, kQuitTimeoutMs); !quit) {
       return fail(fill(text::kQuitNotRun, {describe(quit.error())}));
     }
     if (!wait_until(Deadline::after(std::chrono::milliseconds(kHostGoneTimeoutMs)), [] { return !host_window_exists(); },
@@ -98,7 +161,13 @@ class Uninstaller {
   void unregister_browser() {
     report_.step(fill(text::kUnregisterBrowser, {}));
     if (!path_exists(host_)) {
-      report_.failed(fill(text::kNoHostToAsk, {u8(host_)}));
+      // The keys are ours to remove even when the host that writes them is gone.
+      if (auto removed = remove_browser_keys(); !removed) {
+        report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\...\\NativeMessagingHosts\\com.lumaro.browser",
+                                                  describe(removed.error())}));
+      } else {
+        report_.done();
+      }
       return;
     }
     Result<unsigned long> code = run_and_wait(host_, L"--unregister-browser", c_.home_dir, kUnregisterTimeoutMs);
@@ -111,47 +180,100 @@ class Uninstaller {
     }
   }
 
-  void remove_run_value() {
-    report_.step(fill(text::kRemoveRunValue, {}));
-    if (auto removed = remove_logon_start(); !removed) {
-      report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Lumaro",
-                                                describe(removed.error())}));
-      return;
-    }
-    if (auto removed = remove_apps_entry(); !removed) {
-      report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumaro",
-                                                describe(removed.error())}));
-      return;
-    }
-    report_.done();
-  }
-
-  void remove_program() {
+  // Every package entry but the uninstall scripts. Goes on past a file that
+  // cannot be removed, so one run removes all it can; true when nothing of
+  // the package but the scripts is left.
+  bool remove_program_files() {
     report_.step(fill(text::kRemoveProgram, {u8(l_.program_dir)}));
-    // Whatever an earlier upgrade could not finish goes too.
-    for (const std::wstring* leftover : {&l_.staging_dir, &l_.backup_dir}) (void)remove_tree(*leftover, kInUsePatienceMs);
-    bool all_removed = true;
+    DiskFolderOps ops(kInUsePatienceMs);
+    const std::vector<std::wstring> kept_in_backup = tidy_before_uninstall(l_, ops);
+    std::vector<std::wstring> held;
     for (const std::wstring& name : folder_entries(l_.program_dir)) {
       if (!is_package_entry(name) && name != L"install.cmd") continue;
+      if (is_entry_script(name)) continue;
       const std::wstring path = join_path(l_.program_dir, name);
-      if (auto removed = remove_tree(path, kInUsePatienceMs); !removed) {
-        report_.failed(fill(text::kRemoveFailed, {u8(path), describe(removed.error())}));
-        all_removed = false;
-        break;
+      if (remove_tree(path, kInUsePatienceMs)) continue;
+      std::vector<std::wstring> left = files_under(path);
+      if (left.empty()) left.push_back(path);
+      held.insert(held.end(), left.begin(), left.end());
+    }
+    if (held.empty()) {
+      report_.done();
+    } else {
+      report_held(held);
+    }
+    if (!kept_in_backup.empty()) {
+      report_.note(fill(text::kUserEntriesKept, {u8(l_.backup_dir) + ": " + joined(kept_in_backup)}));
+    }
+    return held.empty();
+  }
+
+  void report_held(const std::vector<std::wstring>& held) {
+    std::vector<const Bilingual*> advice;
+    for (size_t i = 0; i < held.size() && i < kHeldFilesNamed; ++i) {
+      const FilledText what = fill(text::kHeldFile, {u8(held[i])});
+      if (i == 0) {
+        report_.failed(what);
+      } else {
+        report_.note(what);
+      }
+      if (const std::vector<std::wstring> holders = programs_holding(held[i]); !holders.empty()) {
+        report_.note(fill(text::kHeldBy, {joined(holders)}));
       }
     }
-    if (!all_removed) return;
+    if (held.size() > kHeldFilesNamed) {
+      report_.note(fill(text::kHeldFilesMore, {std::to_string(held.size() - kHeldFilesNamed)}));
+    }
+    for (const std::wstring& file : held) {
+      const Bilingual* what_to_close = &held_file_advice(file_name_of(file));
+      bool seen = false;
+      for (const Bilingual* known : advice) seen = seen || known == what_to_close;
+      if (!seen) advice.push_back(what_to_close);
+    }
+    for (const Bilingual* what_to_close : advice) report_.note(fill(*what_to_close, {}));
+  }
+
+  // The uninstall scripts and the program folder itself, then the Apps
+  // entry and the logon start. Kept as they are while other files remain,
+  // so the removal can be run again the way it was run the first time.
+  void remove_entry_points(bool files_gone) {
+    report_.step(fill(text::kRemoveEntryPoints, {}));
+    if (!files_gone) {
+      report_.outcome(text::kKeptForRetry);
+      return;
+    }
     const std::vector<std::wstring> kept = user_entries(folder_entries(l_.program_dir));
     if (kept.empty()) {
       if (auto removed = remove_empty_program_dir(); !removed) {
         report_.failed(fill(text::kRemoveFailed, {u8(l_.program_dir), describe(removed.error())}));
         return;
       }
-      report_.done();
-      return;
+    } else {
+      for (const wchar_t* script : kEntryScripts) {
+        const std::wstring path = join_path(l_.program_dir, script);
+        if (auto removed = remove_tree(path, kInUsePatienceMs); !removed) {
+          report_.failed(fill(text::kRemoveFailed, {u8(path), describe(removed.error())}));
+          return;
+        }
+      }
     }
+    if (!remove_registry_entries()) return;
     report_.done();
-    report_.note(fill(text::kUserEntriesKept, {joined(kept)}));
+    if (!kept.empty()) report_.note(fill(text::kUserEntriesKept, {joined(kept)}));
+  }
+
+  bool remove_registry_entries() {
+    if (auto removed = remove_apps_entry(); !removed) {
+      report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumaro",
+                                                describe(removed.error())}));
+      return false;
+    }
+    if (auto removed = remove_logon_start(); !removed) {
+      report_.failed(fill(text::kRemoveFailed, {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Lumaro",
+                                                describe(removed.error())}));
+      return false;
+    }
+    return true;
   }
 
   // A file that another program still holds open (the uninstall script
