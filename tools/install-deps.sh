@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth
   fonts-wine fonts-nanum  # caption glyphs and the Korean faces the panel tests map its fonts to
   python3  # the browser stand-in of the relay tests and the release archive (tools/package.sh)
+  python3-markdown  # the guides' HTML pages in the release archive
   unzip  # the install test unpacks the release archive
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release archive build/lumaro-<version>-windows.zip from the two
 # Windows builds (dist/x64 and dist/x86: host, panel DLL, setup program),
-# the install and uninstall scripts and the user guides. The version is the
+# the install and uninstall scripts (uninstall.cmd also as uninstall-all.cmd,
+# which removes the user's data too) and the user guides, in Markdown and as
+# HTML pages. The version is the
 # top CMakeLists.txt project VERSION. The test command runs this after the
 # win64 and win32 builds; the install tests under Wine install from it.
 set -euo pipefail
@@ -30,7 +32,21 @@ done
 for script in install.cmd uninstall.cmd; do
   sed 's/\r*$/\r/' "tools/package/$script" >"$stage/$script"
 done
+sed 's/\r*$/\r/' "tools/package/uninstall.cmd" >"$stage/uninstall-all.cmd"
 cp "docs/사용-안내.md" "docs/user-guide.md" "$stage/"
+# The guides also as web pages: a double-click on a .md file shows raw text
+# or nothing at all. Debian's python3-markdown converts them (the python3 on
+# PATH may be another one without it).
+markdown_python=
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import markdown' 2>/dev/null; then
+    markdown_python=$candidate
+    break
+  fi
+done
+[ -n "$markdown_python" ] || { echo "package: python3-markdown missing; run tools/install-deps.sh" >&2; exit 1; }
+"$markdown_python" tools/package/guide_html.py "docs/사용-안내.md" "$stage/사용-안내.html" ko
+"$markdown_python" tools/package/guide_html.py "docs/user-guide.md" "$stage/user-guide.html" en
 
 # The same inputs give the same archive: every entry carries the time of the
 # last commit (or a fixed one outside git) and entries go in in name order.

@@ -1,6 +1,8 @@
 @echo off
-rem Removes Lumaro for the current user; "uninstall.cmd --remove-data" also
-rem removes the settings, target list and logs. The setup program runs from a
+rem Removes Lumaro for the current user. The same script under the name
+rem uninstall-all.cmd (the archive and the program folder carry both) also
+rem removes the user's data: settings, target list, logs and the AI tools'
+rem sign-ins, as "uninstall.cmd --remove-data" does. The setup program runs from a
 rem copy in the temporary folder, because this folder, this script included,
 rem is deleted while it runs; the last lines are one block, which cmd reads
 rem whole before the script is gone. Saved as UTF-8 with CRLF line ends.
@@ -9,6 +11,8 @@ rem In a .cmd file "set" clears ERRORLEVEL, so the flags that keep the setup
 rem program's exit code are cleared here, before it runs.
 set "LUMARO_E1="
 set "LUMARO_E2="
+set "LUMARO_DATA="
+if /i "%~n0"=="uninstall-all" set "LUMARO_DATA=--remove-data"
 set "LUMARO_ARCH=x86"
 if /i "%PROCESSOR_ARCHITECTURE%"=="AMD64" set "LUMARO_ARCH=x64"
 if /i "%PROCESSOR_ARCHITEW6432%"=="AMD64" set "LUMARO_ARCH=x64"
@@ -19,7 +23,7 @@ copy /y "%LUMARO_SETUP%" "%LUMARO_COPY%" >nul
 if errorlevel 1 goto nocopy
 cd /d "%TEMP%"
 (
-  "%LUMARO_COPY%" uninstall %*
+  "%LUMARO_COPY%" uninstall %LUMARO_DATA% %*
   if errorlevel 2 (set "LUMARO_E2=1") else if errorlevel 1 set "LUMARO_E1=1"
   del /f /q "%LUMARO_COPY%" >nul 2>&1
   if not defined LUMARO_NO_PAUSE pause
