@@ -85,7 +85,8 @@ same_bytes() { cmp -s "$1" "$2"; }
 installed_files() {
   local f
   for f in x64/lumaro-host.exe x64/lumaro-hook.dll x64/lumaro-setup.exe x86/lumaro-host.exe x86/lumaro-hook.dll \
-           x86/lumaro-setup.exe uninstall.cmd 사용-안내.md user-guide.md; do
+           x86/lumaro-setup.exe uninstall.cmd uninstall-all.cmd 사용-안내.md user-guide.md 사용-안내.html \
+           user-guide.html; do
     same_bytes "$work/package/$f" "$program/$f" || { echo "     differs or missing: $f"; return 1; }
   done
   [ ! -e "$program/install.cmd" ]
@@ -119,16 +120,29 @@ check "the three browser keys exist" all_browser_keys
 check "the browser manifest is beside the host" test -f "$program/x64/com.lumaro.browser.json"
 check "Settings > Apps lists it with uninstall.cmd" apps_entry_runs_uninstall
 check "install reports success (exit 0)" [ "$code" -eq 0 ]
+check "its last lines point to the guide's web page" said "User guide (open it in a browser): $win_program\user-guide.html" "$work/install1.txt"
+check "the guide's web page is a whole HTML page" grep -q '</html>' "$program/user-guide.html"
 first_host=$(resident_hosts | head -n 1)
+
+# What the quit action logs, over every log file of the prefix's data folder.
+quit_logs() { cat "$data"/log/*.log* 2>/dev/null | tr -d '\r' | grep -c "^.*종료 요청 host 1개$"; }
 
 echo "== install again over the running host"
 echo stale >"$program/x64/left-by-an-old-version.txt"
 mkdir -p "$program/gemini" && echo "@echo gemini" >"$program/gemini/gemini.cmd"
+printf 'panel_width = 400\r\nanim = slide\r\n' >"$data/settings.txt"
+printf 'hwp.exe\r\nmyeditor.exe\r\n' >"$data/targets.txt"
+cp "$data/settings.txt" "$work/settings-before.txt"
+cp "$data/targets.txt" "$work/targets-before.txt"
+quits_before=$(quit_logs)
 run_cmd "$work/install2.txt" "$(winepath -w "$work/package/install.cmd")"
 code=$?
 sed 's/^/     | /' "$work/install2.txt"
 check "upgrade reports success (exit 0)" [ "$code" -eq 0 ]
-check "the running host was stopped with --quit" said "Stopping the running Lumaro (--quit)" "$work/install2.txt"
+check "the running host was asked to close by --quit (its log)" [ "$(quit_logs)" -eq $((quits_before + 1)) ]
+check "the first host process has ended" test ! -e "/proc/$first_host"
+check "the settings file is as the user left it" same_bytes "$work/settings-before.txt" "$data/settings.txt"
+check "the target list is as the user left it" same_bytes "$work/targets-before.txt" "$data/targets.txt"
 check "old files gone, package files in place" bash -c "[ ! -e '$program/x64/left-by-an-old-version.txt' ]"
 check "package files identical to the archive" installed_files
 check "what the user put into the program folder came along" test -f "$program/gemini/gemini.cmd"
@@ -158,21 +172,75 @@ check "the installed files are unchanged" installed_files
 check "the same host is still running" bash -c "[ '$(resident_hosts | head -n 1)' = '$running_host' ] && [ $(resident_hosts | grep -c .) -eq 1 ]"
 check "logon start still in place" run_value_is_installed_host
 
-echo "== uninstall"
-mkdir -p "$data" && printf 'panel_width = 400\r\n' >"$data/settings.txt"
-rm -rf "$program/gemini"
-run_cmd "$work/uninstall.txt" "$win_program\\uninstall.cmd"
+temp_dir=$(winepath -u "$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')")
+relay_origin=chrome-extension://pgfkdmhabnclojiepkfndgamhbceloij/
+
+echo "== uninstall while a browser's relay holds x64\\lumaro-host.exe"
+# A browser with the extension open runs the installed host as its relay for
+# as long as the port is open; the running program cannot be deleted.
+mkfifo "$work/port-in"
+wine "$win_program\\x64\\lumaro-host.exe" "$relay_origin" <"$work/port-in" >/dev/null 2>&1 &
+relay=$!
+exec 7>"$work/port-in"
+relay_running() {
+  local i
+  for i in $(seq 50); do cat "$data"/log/*.log 2>/dev/null | grep -q "NM 중계 시작" && return 0; sleep 0.2; done
+  return 1
+}
+check "the relay runs" relay_running
+mkdir -p "$data/claude" && echo '{"token":"x"}' >"$data/claude/.credentials.json"
+run_cmd "$work/uninstall1.txt" "$win_program\\uninstall.cmd"
 code=$?
-sed 's/^/     | /' "$work/uninstall.txt"
+sed 's/^/     | /' "$work/uninstall1.txt"
+check "it reports an unfinished removal (exit 2)" [ "$code" -eq 2 ]
+check "it names the held file" said "Could not remove $win_program\\x64\\lumaro-host.exe: another program has it open" "$work/uninstall1.txt"
+check "it says what to close" said "Close every window of the browser that uses the Lumaro extension" "$work/uninstall1.txt"
+check "it says how to finish" said "then remove it again: run \"$win_program\\uninstall.cmd\"" "$work/uninstall1.txt"
+check "no host running" wait_host_count 0
+check "the other files are gone" bash -c "[ ! -e '$program/x86' ] && [ ! -e '$program/x64/lumaro-hook.dll' ] && [ ! -e '$program/user-guide.html' ]"
+check "uninstall.cmd and uninstall-all.cmd are still there" test -f "$program/uninstall.cmd" -a -f "$program/uninstall-all.cmd"
+check "Settings > Apps still lists it with uninstall.cmd" apps_entry_runs_uninstall
+check "logon start still in place" run_value_is_installed_host
+check "browser keys removed" no_browser_keys
+
+echo "== the browser is closed; uninstall again"
+exec 7>&-
+wait "$relay"
+run_cmd "$work/uninstall2.txt" "$win_program\\uninstall.cmd"
+code=$?
+sed 's/^/     | /' "$work/uninstall2.txt"
 check "uninstall reports success (exit 0)" [ "$code" -eq 0 ]
 check "no host running" wait_host_count 0
 check "logon start removed" reg_lacks "$run_key" /v Lumaro
 check "browser keys removed" no_browser_keys
 check "Settings > Apps entry removed" reg_lacks "$apps_key"
-check "program folder removed" test ! -e "$program"
-check "the temporary copy of the setup program is gone" bash -c "! ls '$(winepath -u "$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')")'/lumaro-uninstall-* >/dev/null 2>&1"
-check "the user's settings file kept" grep -q 'panel_width = 400' "$data/settings.txt"
-check "it says where the user's data stays" said "Your settings, target list and logs stay in" "$work/uninstall.txt"
+check "only what the user put there is left in the program folder" bash -c "[ \"\$(ls -A '$program')\" = gemini ] && [ -f '$program/gemini/gemini.cmd' ]"
+check "it says what it kept" said "Kept what you put there yourself: gemini" "$work/uninstall2.txt"
+check "the temporary copy of the setup program is gone" bash -c "! ls '$temp_dir'/lumaro-uninstall-* >/dev/null 2>&1"
+check "the user's settings file kept" same_bytes "$work/settings-before.txt" "$data/settings.txt"
+check "it says the sign-ins stay with the data" said "Your settings, target list, logs and the AI tools' sign-ins (Claude, Gemini) stay in $win_local_app_data\\Lumaro" "$work/uninstall2.txt"
+check "the script it points to for removing them is in the archive" test -f "$work/package/uninstall-all.cmd"
+
+echo "== the archive's uninstall.cmd --remove-data after the program is gone"
+rm -rf "$program"
+wine reg add "$run_key" /v Lumaro /d '"C:\gone\lumaro-host.exe"' /f >/dev/null 2>&1
+wine reg add "${browser_keys[0]}" /ve /d 'C:\gone\com.lumaro.browser.json' /f >/dev/null 2>&1
+run_cmd "$work/remove-data.txt" "$(winepath -w "$work/package/uninstall.cmd")" --remove-data
+code=$?
+sed 's/^/     | /' "$work/remove-data.txt"
+check "it reports success (exit 0)" [ "$code" -eq 0 ]
+check "the data folder with the sign-ins is gone" test ! -e "$data"
+check "the leftover logon start is gone" reg_lacks "$run_key" /v Lumaro
+check "the leftover browser key is gone" no_browser_keys
+check "it says the data is removed" said "Your data is removed." "$work/remove-data.txt"
+
+echo "== the archive's uninstall-all.cmd"
+mkdir -p "$data/gemini-home" && echo '{}' >"$data/gemini-home/oauth_creds.json"
+run_cmd "$work/uninstall-all.txt" "$(winepath -w "$work/package/uninstall-all.cmd")"
+code=$?
+sed 's/^/     | /' "$work/uninstall-all.txt"
+check "it reports success (exit 0)" [ "$code" -eq 0 ]
+check "the data folder is gone" test ! -e "$data"
 
 echo "setup e2e: $failures failed"
 [ "$failures" -eq 0 ]
