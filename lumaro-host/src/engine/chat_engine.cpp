@@ -3,6 +3,7 @@
 #include "engine/chat_engine.h"
 
 #include "apps/target_app.h"
+#include "base/hex.h"
 #include "base/overloaded.h"
 #include "ipc/codec.h"
 #include "log/log.h"
@@ -157,12 +158,17 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
 
 void ChatEngine::on_close(ConnectionId connection, const CloseRequest& r) {
   std::optional<JobHandle> job;
+  bool known = false;
   locked([&](ChatState& s) {
     auto it = s.sessions.find({connection, r.w});
     if (it == s.sessions.end()) return;
+    known = true;
     job = std::move(it->second.job);
     s.sessions.erase(it);
   });
+  // A browser's relay closes every open panel when its port ends; the line
+  // shows that those closes arrived, not just the connection's end.
+  if (known) log_line("패널 닫힘 연결 " + std::to_string(connection) + " 창 " + hex_text(r.w));
   if (job) job->cancel();
 }
 

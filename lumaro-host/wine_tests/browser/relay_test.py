@@ -6,6 +6,7 @@ usage: relay_test.py LINUX-PATH-OF-lumaro-host.exe
 """
 import subprocess
 import sys
+import time
 import unittest
 
 import wine_support as ws
@@ -116,12 +117,19 @@ class RelayTest(unittest.TestCase):
         self.assertTrue(ws.wait_for_log(host.tag, f"pid={relay_pid} 64비트 browser:EdgeBeta"), host.log())
         self.assertEqual(sum("browser:EdgeBeta" in line for line in host.log()), 1, host.log())
 
-        # The browser closes the port.
+        # The browser closes the port: the relay closes the panels still open
+        # (5 and 7, not 6, closed while no host was there) before it ends.
         self.assertEqual(port.close(), 0)
         self.assertEqual(port.next_event(5), None)
         log = ws.run_log(port.tag)
         self.assertEqual(log[-1], "NM 중계 끝", log)
         self.assertEqual(log.count("NM 중계. 본체 파이프 접속"), 2, log)
+        closed = []
+        deadline = time.monotonic() + 15
+        while len(closed) < 2 and time.monotonic() < deadline:
+            time.sleep(0.2)
+            closed = [line.split(" 창 ")[-1] for line in host.log() if line.startswith("패널 닫힘 연결 ")]
+        self.assertEqual(closed, ["0x5", "0x7"], host.log())
 
 
 if __name__ == "__main__":
