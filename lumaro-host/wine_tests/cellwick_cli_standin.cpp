@@ -11,8 +11,11 @@
 //   silent       never answers
 //   silent_err   writes a line to standard error, then never answers
 //   string_id    answers tools/list with "id" "2" (a string), then nothing
+//   sleep        records its pid and sleeps (the grandchild below)
 // CELLWICK_STANDIN_RECORD names a file that gets "pid <n>", "args <...>" and
 // then every line read from standard input, each flushed at once.
+// CELLWICK_STANDIN_GRANDCHILD names a record file for a copy of itself in
+// "sleep" mode that it starts first, as a real connector may start helpers.
 #include <windows.h>
 
 #include <cstdio>
@@ -70,12 +73,35 @@ std::string narrow(const std::wstring& w) {
 
 }  // namespace
 
+void start_grandchild(const std::wstring& record_path) {
+  wchar_t self[MAX_PATH];
+  if (!GetModuleFileNameW(nullptr, self, MAX_PATH)) return;
+  SetEnvironmentVariableW(L"CELLWICK_STANDIN_GRANDCHILD", nullptr);
+  SetEnvironmentVariableW(L"CELLWICK_STANDIN_MODE", L"sleep");
+  SetEnvironmentVariableW(L"CELLWICK_STANDIN_RECORD", record_path.c_str());
+  std::wstring command = L"\"" + std::wstring(self) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                     &info)) {
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+}
+
 int main() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   const std::wstring mode = env(L"CELLWICK_STANDIN_MODE");
+  const std::wstring own_record = env(L"CELLWICK_STANDIN_RECORD");
+  if (const std::wstring grandchild = env(L"CELLWICK_STANDIN_GRANDCHILD"); !grandchild.empty()) {
+    start_grandchild(grandchild);
+    SetEnvironmentVariableW(L"CELLWICK_STANDIN_RECORD", own_record.c_str());
+  }
   Record record;
   record.line("pid " + std::to_string(GetCurrentProcessId()));
+  if (mode == L"sleep") Sleep(INFINITE);
   std::wstring command_line = GetCommandLineW();
   record.line("cmdline " + narrow(command_line));
 

@@ -96,7 +96,8 @@ class ConnectorPreflight : public ::testing::Test {
     SetEnvironmentVariableW(L"LUMARO_MOCK", nullptr);
   }
   void TearDown() override {
-    for (const wchar_t* name : {L"CELLWICK_STANDIN_RECORD", L"CELLWICK_STANDIN_MODE", L"CELLWICK_CONTROL_PORT"}) {
+    for (const wchar_t* name : {L"CELLWICK_STANDIN_RECORD", L"CELLWICK_STANDIN_MODE", L"CELLWICK_CONTROL_PORT",
+                                L"CELLWICK_STANDIN_GRANDCHILD"}) {
       SetEnvironmentVariableW(name, nullptr);
     }
   }
@@ -148,7 +149,15 @@ TEST_F(ConnectorPreflight, ReportsWhatTheConnectorDidAndNeverLeavesItRunning) {
   }
 }
 
+bool process_ends_within(DWORD pid, DWORD ms) {
+  const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  return !process || WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0;
+}
+
 TEST_F(ConnectorPreflight, WritesTheThreeRequestsToTheConfiguredPortAndCountsNamedTools) {
+  // The connector starts a helper of its own, which must end with it.
+  const std::wstring grandchild_record = fresh_dir(L"lumaro-preflight-") + L"\\grandchild.txt";
+  SetEnvironmentVariableW(L"CELLWICK_STANDIN_GRANDCHILD", grandchild_record.c_str());
   const PanelCheck check = run(L"tools", 8123, kAnswerLimits);
   EXPECT_TRUE(check.ok) << check.text;
   std::smatch seconds;
@@ -165,6 +174,9 @@ TEST_F(ConnectorPreflight, WritesTheThreeRequestsToTheConfiguredPortAndCountsNam
   for (size_t i = 2; i < 5; ++i) requests += standin.lines[i] + "\n";
   EXPECT_EQ(requests, kPreflightRequests);
   EXPECT_TRUE(process_ended(standin.pid));
+  const StandinRun grandchild = read_record(grandchild_record);
+  ASSERT_NE(grandchild.pid, 0u);
+  EXPECT_TRUE(process_ends_within(grandchild.pid, 5000));
 }
 
 TEST_F(ConnectorPreflight, MissingOrUnstartableProgram) {

@@ -31,8 +31,8 @@ inline constexpr Bilingual kUnregisterBrowser{"브라우저 연결 해제 (--unr
                                               "Unregistering the browser bridge (--unregister-browser)"};
 inline constexpr Bilingual kRemoveBrowserKeys{"남은 브라우저 연결 등록 삭제", "Removing what is left of the browser bridge"};
 inline constexpr Bilingual kRemoveProgram{"프로그램 파일 삭제: {}", "Removing the program files in {}"};
-inline constexpr Bilingual kRemoveEntryPoints{"uninstall.cmd, 설정 > 앱 목록의 Lumaro, 로그온 자동 시작 삭제",
-                                              "Removing uninstall.cmd, the Settings > Apps entry and the logon start"};
+inline constexpr Bilingual kRemoveEntryPoints{"제거 프로그램(uninstall.cmd), 설정 > 앱 목록의 Lumaro, 로그온 자동 시작 삭제",
+                                              "Removing the uninstaller (uninstall.cmd), the Settings > Apps entry and the logon start"};
 inline constexpr Bilingual kRemoveRunValue{"로그온 자동 시작 해제, 설정 > 앱 목록에서 빼기",
                                            "Removing the logon start and the Settings > Apps entry"};
 inline constexpr Bilingual kRemoveData{"사용자 데이터 삭제: {}", "Removing your data in {}"};

@@ -45,12 +45,20 @@ std::string joined(const std::vector<std::wstring>& names) {
   return out;
 }
 
+constexpr const wchar_t* kSetupProgram = L"lumaro-setup.exe";
+
+bool same_name(const std::wstring& a, const wchar_t* b) {
+  return CompareStringOrdinal(a.c_str(), -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
 bool is_entry_script(const std::wstring& name) {
   for (const wchar_t* script : kEntryScripts) {
-    if (CompareStringOrdinal(name.c_str(), -1, script, -1, TRUE) == CSTR_EQUAL) return true;
+    if (same_name(name, script)) return true;
   }
   return false;
 }
+
+bool is_arch_folder(const std::wstring& name) { return same_name(name, L"x64") || same_name(name, L"x86"); }
 
 std::wstring_view file_name_of(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
@@ -180,22 +188,31 @@ class Uninstaller {
     }
   }
 
-  // Every package entry but the uninstall scripts. Goes on past a file that
-  // cannot be removed, so one run removes all it can; true when nothing of
-  // the package but the scripts is left.
+  // Every package file but what a second run needs: the uninstall scripts
+  // and the setup programs they start. Goes on past a file that cannot be
+  // removed, so one run removes all it can; true when nothing else is left.
   bool remove_program_files() {
     report_.step(fill(text::kRemoveProgram, {u8(l_.program_dir)}));
     DiskFolderOps ops(kInUsePatienceMs);
     const std::vector<std::wstring> kept_in_backup = tidy_before_uninstall(l_, ops);
     std::vector<std::wstring> held;
+    const auto remove = [&](const std::wstring& path) {
+      if (remove_tree(path, kInUsePatienceMs)) return;
+      std::vector<std::wstring> left = files_under(path);
+      if (left.empty()) left.push_back(path);
+      held.insert(held.end(), left.begin(), left.end());
+    };
     for (const std::wstring& name : folder_entries(l_.program_dir)) {
       if (!is_package_entry(name) && name != L"install.cmd") continue;
       if (is_entry_script(name)) continue;
       const std::wstring path = join_path(l_.program_dir, name);
-      if (remove_tree(path, kInUsePatienceMs)) continue;
-      std::vector<std::wstring> left = files_under(path);
-      if (left.empty()) left.push_back(path);
-      held.insert(held.end(), left.begin(), left.end());
+      if (!is_arch_folder(name) || !is_directory(path)) {
+        remove(path);
+        continue;
+      }
+      for (const std::wstring& inner : folder_entries(path)) {
+        if (!same_name(inner, kSetupProgram)) remove(join_path(path, inner));
+      }
     }
     if (held.empty()) {
       report_.done();
@@ -233,8 +250,8 @@ class Uninstaller {
     for (const Bilingual* what_to_close : advice) report_.note(fill(*what_to_close, {}));
   }
 
-  // The uninstall scripts and the program folder itself, then the Apps
-  // entry and the logon start. Kept as they are while other files remain,
+  // The uninstall scripts, the setup programs and the program folder
+  // itself, then the Apps entry and the logon start. Kept as they are while other files remain,
   // so the removal can be run again the way it was run the first time.
   void remove_entry_points(bool files_gone) {
     report_.step(fill(text::kRemoveEntryPoints, {}));
@@ -249,8 +266,8 @@ class Uninstaller {
         return;
       }
     } else {
-      for (const wchar_t* script : kEntryScripts) {
-        const std::wstring path = join_path(l_.program_dir, script);
+      for (const wchar_t* entry : {L"uninstall.cmd", L"uninstall-all.cmd", L"x64", L"x86"}) {
+        const std::wstring path = join_path(l_.program_dir, entry);
         if (auto removed = remove_tree(path, kInUsePatienceMs); !removed) {
           report_.failed(fill(text::kRemoveFailed, {u8(path), describe(removed.error())}));
           return;
