@@ -140,7 +140,9 @@ code=$?
 sed 's/^/     | /' "$work/install2.txt"
 check "upgrade reports success (exit 0)" [ "$code" -eq 0 ]
 check "the running host was asked to close by --quit (its log)" [ "$(quit_logs)" -eq $((quits_before + 1)) ]
-check "the first host process has ended" test ! -e "/proc/$first_host"
+# The setup waits for the host's window to go; its process ends a moment later.
+process_gone() { local i; for i in $(seq 50); do [ -e "/proc/$1" ] || return 0; sleep 0.2; done; return 1; }
+check "the first host process has ended" process_gone "$first_host"
 check "the settings file is as the user left it" same_bytes "$work/settings-before.txt" "$data/settings.txt"
 check "the target list is as the user left it" same_bytes "$work/targets-before.txt" "$data/targets.txt"
 check "old files gone, package files in place" bash -c "[ ! -e '$program/x64/left-by-an-old-version.txt' ]"
@@ -197,7 +199,9 @@ check "it names the held file" said "Could not remove $win_program\\x64\\lumaro-
 check "it says what to close" said "Close every window of the browser that uses the Lumaro extension" "$work/uninstall1.txt"
 check "it says how to finish" said "then remove it again: run \"$win_program\\uninstall.cmd\"" "$work/uninstall1.txt"
 check "no host running" wait_host_count 0
-check "the other files are gone" bash -c "[ ! -e '$program/x86' ] && [ ! -e '$program/x64/lumaro-hook.dll' ] && [ ! -e '$program/user-guide.html' ]"
+# Left: the held file, the user's own entry, and what a second run needs (the scripts and the
+# setup programs they start).
+check "everything else is gone" bash -c "cd '$program' && [ \"\$(find . -type f | LC_ALL=C sort | tr '\n' ' ')\" = './gemini/gemini.cmd ./uninstall-all.cmd ./uninstall.cmd ./x64/lumaro-host.exe ./x64/lumaro-setup.exe ./x86/lumaro-setup.exe ' ]"
 check "uninstall.cmd and uninstall-all.cmd are still there" test -f "$program/uninstall.cmd" -a -f "$program/uninstall-all.cmd"
 check "Settings > Apps still lists it with uninstall.cmd" apps_entry_runs_uninstall
 check "logon start still in place" run_value_is_installed_host
