@@ -1,6 +1,8 @@
 // The two things the setup program does. Each prints its report and returns
-// the process exit code: 0 all done; 1 failed, nothing of the installation
-// changed (or, uninstalling, nothing removed); 2 done, but some steps failed.
+// the process exit code: 0 all done; 1 failed, and the report says whether
+// anything changed (an install stopped half-way through its swap says where
+// both versions are); 2 done, but some steps failed, or (uninstalling) files
+// still held by another program, with the way to run it again.
 #pragma once
 
 #include <string>
