@@ -27,6 +27,8 @@ TEST(AnswerText, LineBreaksBecomeCrLfOnce) {
   EXPECT_EQ(with_crlf_breaks("a\nb\r\nc\rd\n"), "a\r\nb\r\nc\rd\r\n");
   EXPECT_EQ(with_crlf_breaks("\r\n\r\n"), "\r\n\r\n");
   EXPECT_EQ(with_crlf_breaks(""), "");
+  // A NUL from the stream ("\u0000") would end the insertion there.
+  EXPECT_EQ(with_crlf_breaks(std::string("앞\0\n뒤\0", 9)), "앞\r\n뒤");
 }
 
 TEST(AnswerText, CutKeepsWholeCharacters) {

@@ -94,5 +94,40 @@ TEST(Transcript, OlderHalfIsDroppedAtTheLimit) {
   EXPECT_EQ(t.range(r.start, r.end), L"끝");
 }
 
+// A NUL in streamed text ("\u0000") cannot be held by the control; the
+// text after it, and every later piece merged into the same insertion, is
+// shown all the same.
+TEST(Transcript, TextAfterANulIsShown) {
+  RichEdit t;
+  const AppendResult r = append_styled(t.get(), std::string("앞\0뒤 이어짐", 17), Style::answer, true);
+  EXPECT_EQ(t.range(r.start, r.end), L"앞뒤 이어짐");
+  EXPECT_EQ(r.end - r.start, 6u);
+}
+
+// The older half goes in pieces; where a piece ends inside a surrogate pair
+// the control removes the pair whole or not at all, so the positions of what
+// is left move by what it removed, and a link made before the halving is
+// found where the returned count puts it.
+TEST(Transcript, TrimmingMovesPositionsByWhatTheControlRemoved) {
+  RichEdit t;
+  SendMessageW(t.get(), EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
+  std::string text;
+  while (text.size() + 64 < 9999) text += std::string(63, 'a') + "\n";
+  text += std::string(9999 - text.size(), 'a');
+  text += "\xF0\x9F\x98\x80";  // U+1F600: positions 9999 and 10000
+  while (text.size() + 64 < kTranscriptLimit) text += std::string(63, 'b') + "\n";
+  // With the link's break and six characters the transcript is at its limit.
+  text += std::string(kTranscriptLimit - 7 + 2 - text.size(), 'b');
+  append_styled(t.get(), text, Style::answer, true);
+  const AppendResult link = append_styled(t.get(), "문서에 적용", Style::link, true);
+  ASSERT_EQ(t.range(9999, 10001), L"\U0001F600");
+  ASSERT_GE(link.end, kTranscriptLimit);
+
+  const AppendResult r = append_styled(t.get(), "끝", Style::note, true);
+  ASSERT_GT(r.trimmed, 0u);
+  EXPECT_EQ(t.range(link.start - r.trimmed, link.end - r.trimmed), L"문서에 적용");
+  EXPECT_EQ(t.range(r.start, r.end), L"끝");
+}
+
 }  // namespace
 }  // namespace lumaro::hook

@@ -25,6 +25,7 @@ std::string with_crlf_breaks(std::string_view text) {
   out.reserve(text.size() + text.size() / 16);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\0') continue;  // the control would take nothing after it
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // its LF writes the pair
     if (c == '\n') out += '\r';
     out += c;

@@ -18,7 +18,8 @@ inline constexpr size_t kContextBytes = 32768;
 std::string extract_code_block(std::string_view answer);
 
 // `text` with every line break as CR LF, the form edit controls expect
-// (CR LF pairs count once; a lone CR stays as it is).
+// (CR LF pairs count once; a lone CR stays as it is), and without NUL
+// characters: an edit control takes inserted text up to the first one.
 std::string with_crlf_breaks(std::string_view text);
 
 // `text` (valid UTF-8) cut at the last character boundary at or before

@@ -55,7 +55,7 @@ struct PanelUi {
   std::string current_provider;
   std::string current_model;
   bool busy = false;  // a question is running: the send button stops it
-  bool last_connected = false;  // the pipe's state when the panel last looked
+  uint64_t last_connection = 0;  // the pipe's connection number when the panel last looked
   size_t turn_events = 0;       // how many host events the next turn may show (0: not yet set)
 };
 
