@@ -108,5 +108,16 @@ TEST(EditApply, MissingOrVanishedEditIsReported) {
   EXPECT_EQ(apply_answer(f.frame(), asked, "답"), ApplyOutcome::no_edit);
 }
 
+// An answer with a NUL from the stream ("\u0000") is applied whole: the
+// control would take the text only up to it.
+TEST(EditApply, TextAfterANulIsApplied) {
+  EditFrame f;
+  const HWND edit = f.add(L"Edit", 600, 400);
+  SetWindowTextW(edit, L"글");
+  const EditContext whole = read_context(f.frame());
+  EXPECT_EQ(apply_answer(f.frame(), whole, std::string("앞\0뒤\n끝", 11)), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(edit), L"앞뒤\r\n끝");
+}
+
 }  // namespace
 }  // namespace lumaro::hook

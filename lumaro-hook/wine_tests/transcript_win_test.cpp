@@ -104,13 +104,35 @@ TEST(Transcript, TextAfterANulIsShown) {
   EXPECT_EQ(r.end - r.start, 6u);
 }
 
+// Windows' rich edit never leaves a selection ending between the halves of
+// a surrogate pair: it takes the whole pair. Wine's lets the selection split
+// it, so the transcript's control is made to select as Windows' does.
+WNDPROC g_rich_edit_proc = nullptr;
+
+LRESULT CALLBACK whole_pair_selection(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == EM_EXSETSEL && lparam) {
+    CHARRANGE range = *reinterpret_cast<const CHARRANGE*>(lparam);
+    if (range.cpMax > 0) {
+      wchar_t before[2] = {};
+      TEXTRANGEW r{{range.cpMax - 1, range.cpMax}, before};
+      CallWindowProcW(g_rich_edit_proc, edit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&r));
+      if (IS_HIGH_SURROGATE(before[0])) ++range.cpMax;
+    }
+    return CallWindowProcW(g_rich_edit_proc, edit, message, wparam, reinterpret_cast<LPARAM>(&range));
+  }
+  return CallWindowProcW(g_rich_edit_proc, edit, message, wparam, lparam);
+}
+
 // The older half goes in pieces; where a piece ends inside a surrogate pair
-// the control removes the pair whole or not at all, so the positions of what
-// is left move by what it removed, and a link made before the halving is
-// found where the returned count puts it.
+// the control removes the whole pair, so the positions of what is left move
+// by what it removed, and a link made before the halving is found where the
+// returned count puts it.
 TEST(Transcript, TrimmingMovesPositionsByWhatTheControlRemoved) {
   RichEdit t;
   SendMessageW(t.get(), EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
+  g_rich_edit_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(t.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&whole_pair_selection)));
+  ASSERT_NE(g_rich_edit_proc, nullptr);
   std::string text;
   while (text.size() + 64 < 9999) text += std::string(63, 'a') + "\n";
   text += std::string(9999 - text.size(), 'a');
@@ -121,7 +143,7 @@ TEST(Transcript, TrimmingMovesPositionsByWhatTheControlRemoved) {
   append_styled(t.get(), text, Style::answer, true);
   const AppendResult link = append_styled(t.get(), "문서에 적용", Style::link, true);
   ASSERT_EQ(t.range(9999, 10001), L"\U0001F600");
-  ASSERT_GE(link.end, kTranscriptLimit);
+  ASSERT_EQ(link.end, kTranscriptLimit);
 
   const AppendResult r = append_styled(t.get(), "끝", Style::note, true);
   ASSERT_GT(r.trimmed, 0u);
