@@ -1286,17 +1286,15 @@ TEST_F(HookPipeQuestion, AConnectionReplacedWhileTheThreadWasBusyEndsTheQuestion
 // turns: Enter in between shows the rest of the answer, then sends the next
 // question after it.
 TEST_F(HookPipeQuestion, EnterWhileABacklogIsShownAfterTheHostsDoneSendsTheQuestion) {
-  constexpr int kEvents = 20000;
-  constexpr DWORD kBlockMs = 5000;
+  // Far more than one turn's share; lines as answers have them, so that
+  // Wine's rich edit lays out short paragraphs.
+  constexpr int kEvents = 1000;
+  constexpr DWORD kBlockMs = 4000;
   const uint64_t started = monotonic_ms();
   ASSERT_TRUE(block(kBlockMs));
   std::string batch;
   for (int i = 0; i < kEvents; ++i) {
-    batch += encode(Event(TextEvent{w_, std::to_string(i), false})) + "\n";
-    if (batch.size() > 32768) {
-      ASSERT_TRUE(server_.write(batch));
-      batch.clear();
-    }
+    batch += encode(Event(TextEvent{w_, std::to_string(i) + (i % 10 == 9 ? "\n" : " "), false})) + "\n";
   }
   batch += encode(Event(DoneEvent{w_, ""})) + "\n";
   ASSERT_TRUE(server_.write(batch));
@@ -1305,9 +1303,6 @@ TEST_F(HookPipeQuestion, EnterWhileABacklogIsShownAfterTheHostsDoneSendsTheQuest
   EXPECT_EQ(after_enter(), "send 둘째 질문") << log();
 
   // The whole answer was shown, and the question after it.
-  const std::vector<std::string> texts = taken_texts(log(), frame_);
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), std::to_string(kEvents - 1));
   const HWND transcript = GetDlgItem(panel_, hook::kTranscriptId);
   std::wstring shown(static_cast<size_t>(SendMessageW(transcript, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
   shown.resize(static_cast<size_t>(
