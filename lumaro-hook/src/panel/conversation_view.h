@@ -22,7 +22,8 @@ namespace lumaro::hook {
 void start_conversation(PanelState& state);
 
 // Enter in the question box or the send button: sends the question, or
-// stops the running one.
+// stops the running one. A question whose "done" has arrived is no longer
+// running: the rest of its answer is shown first, then the new one goes.
 void send_question(PanelState& state);
 // The login button.
 void on_login(PanelState& state);

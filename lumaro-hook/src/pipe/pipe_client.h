@@ -53,7 +53,7 @@ struct PendingEvents {
   std::optional<Event> global;  // the last "state" event or event for w 0
   std::vector<Event> own;       // this window's oldest events in arrival order
   bool more = false;            // the window has further events waiting
-  bool done_waiting = false;    // a "done" is among them
+  bool done_waiting = false;    // a "done" is among the events still waiting
   uint64_t connection = 0;      // pipe_connection() as it stood after the events were taken
 };
 // At most `limit` of the window's events. While `more` is true the window
