@@ -1170,7 +1170,8 @@ TEST(HookPipe, APanelAttachedAgainAfterLateEventsForItsReleaseTakesEvents) {
   };
   TestPipeServer server;
   ASSERT_TRUE(server.create());
-  ASSERT_TRUE(library.attach(app, {first, second}, [&] { return query(first) == kAttached && query(second) == kAttached; }));
+  ASSERT_TRUE(library.attach(app, {first, second},
+                             [&] { return query(first) == kAttached && query(second) == kAttached; }));
   ASSERT_TRUE(server.wait_for_client(5000));
   ASSERT_TRUE(next_request_of<OpenRequest>(server, w2, 3000)) << log();
 

@@ -251,7 +251,8 @@ PendingEvents take_events(HWND window, size_t limit) {
 }
 
 bool done_waiting(HWND window) {
-  return g_window_events.peek([window](WindowEventQueue* queue) { return queue && queue->has_done(window_id(window)); });
+  return g_window_events.peek(
+      [window](WindowEventQueue* queue) { return queue && queue->has_done(window_id(window)); });
 }
 
 void notify_again(HWND window) { notify(window); }
