@@ -580,9 +580,9 @@ TEST_F(PanelSession, ATranscriptPastItsBoundDropsItsOlderHalfAndKeepsAnsweringAn
   size_t position = found + 2;
   for (size_t at = shown.find(L"\r\n"); at < found + 2; at = shown.find(L"\r\n", at + 2)) --position;
   ASSERT_LT(position, 0x40000u);  // EM_POSFROMCHAR's form with the position in wParam
-  const DWORD_PTR link_line = send_to(transcript(), EM_EXLINEFROMCHAR, 0, static_cast<LPARAM>(position));
-  const DWORD_PTR top_line = send_to(transcript(), EM_GETFIRSTVISIBLELINE);
-  send_to(transcript(), EM_LINESCROLL, 0, static_cast<LPARAM>(link_line) - static_cast<LPARAM>(top_line));
+  // Scrolled into view as the user would, by putting the caret there.
+  send_to(transcript(), EM_SETSEL, position, static_cast<LPARAM>(position));
+  send_to(transcript(), EM_SCROLLCARET);
   const DWORD_PTR packed = send_to(transcript(), EM_POSFROMCHAR, position + 2, 0);
   POINT older_link{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
   ClientToScreen(transcript(), &older_link);
