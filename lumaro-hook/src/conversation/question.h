@@ -1,5 +1,6 @@
 // Turning what the user typed (and the preset chosen) into the question that
-// is sent and the echo shown. Pure; any thread.
+// is sent and the echo shown, and the note on the context that goes with it.
+// Pure; any thread.
 #pragma once
 
 #include <array>
