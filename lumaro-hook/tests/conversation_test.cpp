@@ -35,6 +35,28 @@ TEST(Question, PresetsTextAndEcho) {
   }
 }
 
+TEST(Question, ContextLineSaysWhereFromHowLongAndWhetherCut) {
+  const struct {
+    ContextSource source;
+    const char* text;
+    bool cut;
+    const char* line;
+  } cases[] = {
+      {ContextSource::whole_document, "첫 줄\r\n둘", false, "문서 전체 6자 함께 보냄"},
+      {ContextSource::selection, "가나", false, "선택 영역 2자 함께 보냄"},
+      {ContextSource::whole_document, "가나다", true, "문서 전체 3자 함께 보냄 (길어서 앞부분만)"},
+      {ContextSource::selection, "x", true, "선택 영역 1자 함께 보냄 (길어서 앞부분만)"},
+      {ContextSource::none, "", false, ""},
+  };
+  for (const auto& c : cases) {
+    EditContext context;
+    context.source = c.source;
+    context.text = c.text;
+    context.cut = c.cut;
+    EXPECT_EQ(context_line(context), c.line) << c.text;
+  }
+}
+
 TEST(AnswerBuffer, RetractDropsCharactersAndTheSeparatorsOfEmptiedBlocks) {
   const struct {
     size_t retract;

@@ -17,6 +17,9 @@ class RichEdit {
     edit_ = CreateWindowExW(0, MSFTEDIT_CLASS, L"", WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0, 400,
                             600, nullptr, nullptr, nullptr, nullptr);
     SendMessageW(edit_, EM_SETUNDOLIMIT, 0, 0);
+    // As the panel sets its transcript up: without it a rich edit holds only
+    // 32767 characters on Windows and the bound below would never be reached.
+    SendMessageW(edit_, EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
   }
   ~RichEdit() { DestroyWindow(edit_); }
   HWND get() const { return edit_; }

@@ -40,4 +40,23 @@ std::string_view cut_utf8(std::string_view text, size_t max_bytes) noexcept {
   return text.substr(0, end);
 }
 
+std::string_view cut_context(std::string_view text, size_t max_bytes) noexcept {
+  std::string_view cut = cut_utf8(text, max_bytes);
+  if (cut.size() < text.size() && !cut.empty() && cut.back() == '\r' && text[cut.size()] == '\n') {
+    cut.remove_suffix(1);
+  }
+  return cut;
+}
+
+size_t edit_positions(std::string_view text, bool crlf_counts_once) noexcept {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    n += byte >= 0xF0 ? 2 : 1;  // four-byte sequences are surrogate pairs
+    if (crlf_counts_once && byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return n;
+}
+
 }  // namespace lumaro::hook

@@ -216,9 +216,7 @@ void send_question(PanelState& state) {
   EditContext context = kind == TargetKind::EditControl ? read_context(state.target) : EditContext{};
   append(state, " " + question->echo + " ", Style::question, true);
   if (context.source != ContextSource::none) {
-    const char* where = context.source == ContextSource::selection ? "선택 영역" : "문서 전체";
-    append(state, std::string(where) + " " + std::to_string(count_code_points(context.text)) + "자 함께 보냄",
-           Style::note, true);
+    append(state, context_line(context), Style::note, true);
   } else if (kind == TargetKind::EditControl) {
     show_message(state, kNoEdit, Style::error);  // the question still goes, without context
   }
@@ -323,8 +321,18 @@ void on_pipe_message(PanelState& state) {
 }
 
 void on_transcript_link(PanelState& state, const ENLINK& link) {
-  if (link.msg != WM_LBUTTONUP || !state.conversation) return;
-  const ApplyItem* item = state.conversation->item_at(static_cast<size_t>(std::max<LONG>(link.chrg.cpMin, 0)));
+  // A click is a press and a release on the same link. The second release of
+  // a double click follows WM_LBUTTONDBLCLK, not a press, and applies nothing.
+  LONG& pressed = state.ui.link_pressed;
+  if (link.msg == WM_LBUTTONDOWN || link.msg == WM_LBUTTONDBLCLK) {
+    pressed = link.msg == WM_LBUTTONDOWN ? link.chrg.cpMin : -1;
+    return;
+  }
+  if (link.msg != WM_LBUTTONUP) return;
+  const bool clicked = pressed >= 0 && pressed == link.chrg.cpMin;
+  pressed = -1;
+  if (!clicked || !state.conversation) return;
+  const ApplyItem* item = state.conversation->item_at(static_cast<size_t>(link.chrg.cpMin));
   if (!item) return;
   // Copies: showing a message may trim the transcript and drop the item.
   const std::string answer = item->answer;
