@@ -51,6 +51,7 @@ const panel = {
   firstPiece: [],
 };
 globalThis.lumaroPanel = panel;
+panel.deliver = (message) => onMessage(message);
 
 // ---- native port ----------------------------------------------------------
 
@@ -310,23 +311,25 @@ function renderChange(c, change) {
     }
     case 'remove': {
       const node = panel.nodes.get(change.id);
-      if (node) node.remove();
+      if (node) {
+        for (const p of node.querySelectorAll('p')) pendingText.delete(p);
+        node.remove();
+      }
       panel.nodes.delete(change.id);
       break;
     }
     case 'block': {
       const node = panel.nodes.get(change.id);
       if (node) {
-        const p = document.createElement('p');
-        p.append(document.createTextNode(change.text));
-        node.querySelector('.blocks').append(p);
+        flushText();
+        node.querySelector('.blocks').append(blockNode(change.text));
       }
       break;
     }
     case 'append': {
       const node = panel.nodes.get(change.id);
       const last = node && node.querySelector('.blocks').lastElementChild;
-      if (last) last.firstChild.appendData(change.text);
+      if (last) appendLater(last, change.text);
       break;
     }
     case 'update': {
@@ -342,6 +345,69 @@ function renderChange(c, change) {
   scrollToEnd();
 }
 
+// Streamed text is put into the page once per frame, not once per event, and
+// a long paragraph is kept in pieces of a few thousand characters (cut after
+// a line feed where there is one): only the last piece is laid out again as
+// text comes in, so a long answer costs the same per frame as a short one.
+const CHUNK_CHARS = 2000;
+const CHUNK_HARD_CHARS = 16000;
+const pendingText = new Map(); // paragraph element -> text not yet shown
+let flushPending = false;
+
+function blockNode(text) {
+  const p = document.createElement('p');
+  appendToBlock(p, text);
+  return p;
+}
+
+function appendToBlock(p, text) {
+  while (text) {
+    let chunk = p.lastElementChild;
+    if (!chunk) {
+      chunk = document.createElement('span');
+      chunk.className = 'chunk';
+      chunk.append(document.createTextNode(''));
+      p.append(chunk);
+    }
+    const have = chunk.firstChild.length;
+    let take = text.length;
+    if (have + take > CHUNK_CHARS) {
+      const lineEnd = text.indexOf('\n', Math.max(0, CHUNK_CHARS - have - 1));
+      if (lineEnd >= 0) take = lineEnd + 1;
+      if (have + take > CHUNK_HARD_CHARS) take = Math.max(0, CHUNK_HARD_CHARS - have);
+    }
+    if (take === 0) {
+      const next = document.createElement('span');
+      next.className = 'chunk';
+      next.append(document.createTextNode(''));
+      p.append(next);
+      continue;
+    }
+    chunk.firstChild.appendData(text.slice(0, take));
+    text = text.slice(take);
+    if (text) {
+      const next = document.createElement('span');
+      next.className = 'chunk';
+      next.append(document.createTextNode(''));
+      p.append(next);
+    }
+  }
+}
+
+function appendLater(p, text) {
+  pendingText.set(p, (pendingText.get(p) || '') + text);
+  if (!flushPending) {
+    flushPending = true;
+    requestAnimationFrame(flushText);
+  }
+}
+
+function flushText() {
+  flushPending = false;
+  for (const [p, text] of pendingText) appendToBlock(p, text);
+  pendingText.clear();
+}
+
 function itemNode(c, item) {
   const node = document.createElement('div');
   node.className = `item ${item.kind}`;
@@ -350,11 +416,7 @@ function itemNode(c, item) {
     case 'answer': {
       const blocks = document.createElement('div');
       blocks.className = 'blocks';
-      for (const b of item.blocks) {
-        const p = document.createElement('p');
-        p.append(document.createTextNode(b));
-        blocks.append(p);
-      }
+      for (const b of item.blocks) blocks.append(blockNode(b));
       node.append(blocks);
       updateAnswer(node, item);
       break;
@@ -387,6 +449,7 @@ function updateAnswer(node, item) {
 }
 
 function renderTranscript() {
+  pendingText.clear();
   ui.transcript.textContent = '';
   panel.nodes.clear();
   const c = panel.current;

@@ -177,8 +177,11 @@ class Session:
         failure shows the last value of `what` (an expression) when given."""
         deadline = time.monotonic() + seconds
         while True:
-            value = self.eval(expression)
-            if value:
+            try:
+                value = self.eval(expression)
+            except CdpError as e:  # e.g. the page is still loading
+                value = e
+            if value and not isinstance(value, CdpError):
                 return value
             if time.monotonic() > deadline:
                 seen = self.eval(what) if what else value

@@ -136,11 +136,6 @@ class ExtensionTest(unittest.TestCase):
         self.hosts.append(host)
         return host
 
-    def worker(self):
-        target = self.browser.wait_target(
-            lambda t: t["type"] == "service_worker" and t["url"].startswith(f"chrome-extension://{EXTENSION_ID}/"))
-        return self.browser.attach(target["targetId"])
-
     def ask(self, panel, text):
         """Types a question into the panel and presses Enter, as a user does."""
         panel.eval("document.getElementById('input').focus()")
@@ -153,12 +148,14 @@ class ExtensionTest(unittest.TestCase):
         panel.wait_for(f"{SEND_BUTTON} === '↑'", seconds=60, what=ITEMS)
 
     def test_panel_against_the_real_relay_and_host(self):
-        sw = self.worker()
         page = self.browser.new_page(self.pages.url, new_window=True)
         page.wait_for(f"document.readyState === 'complete' && document.title === '{PAGE_TITLE}'")
-        tab = sw.eval(f"chrome.tabs.query({{url: '{self.pages.url}'}}).then(t => ({{id: t[0].id, window: t[0].windowId}}))")
-        panel = self.browser.new_page(f"chrome-extension://{EXTENSION_ID}/panel.html?window={tab['window']}",
+        window = self.browser.cdp.call("Browser.getWindowForTarget", {"targetId": page.target_id})["windowId"]
+        panel = self.browser.new_page(f"chrome-extension://{EXTENSION_ID}/panel.html?window={window}",
                                       new_window=True)
+        panel.wait_for("typeof lumaroPanel === 'object'", seconds=60)
+        # The panel page is an extension page: it works the tabs for the test.
+        tab = panel.eval(f"chrome.tabs.query({{windowId: {window}, active: true}}).then(t => t[0].id)")
 
         # 1. The panel connects: the host classifies it as a browser panel
         # and names the tab; the state fills the provider choice.
@@ -216,18 +213,18 @@ class ExtensionTest(unittest.TestCase):
         self.assertEqual(items[-1], "error:■ 멈췄습니다", items)
         self.assertLess(len(panel.eval(ANSWERS)[1]), len("가짜 공급자 응답입니다. 문서 내용이 없어 요청만 확인했습니다."))
 
-        second = sw.eval(f"chrome.tabs.create({{windowId: {tab['window']}, url: '{self.pages.url}?2'}}).then(t => t.id)")
+        second = panel.eval(f"chrome.tabs.create({{windowId: {window}, url: '{self.pages.url}?2'}}).then(t => t.id)")
         panel.wait_for(f"lumaroPanel.current && lumaroPanel.current.w === {second} && {STATUS}.includes('연결됨')",
                        what=STATUS)
         self.assertEqual(panel.eval(ITEMS), [])
         self.ask(panel, "다른 탭")
         panel.wait_for(f"{ANSWERS}.length === 1 && {SEND_BUTTON} === '↑'", seconds=60, what=ITEMS)
         self.assertEqual(panel.eval(ANSWERS), ["가짜 공급자 응답입니다. 문서 내용이 없어 요청만 확인했습니다."])
-        sw.eval(f"chrome.tabs.update({tab['id']}, {{active: true}}).then(() => true)")
-        panel.wait_for(f"lumaroPanel.current.w === {tab['id']}")
+        panel.eval(f"chrome.tabs.update({tab}, {{active: true}}).then(() => true)")
+        panel.wait_for(f"lumaroPanel.current.w === {tab}")
         self.assertEqual(panel.eval(ANSWERS)[0], PAGE_ANSWER)
         self.assertEqual(len(panel.eval(ANSWERS)), 2)
-        sw.eval(f"chrome.tabs.remove({second}).then(() => true)")
+        panel.eval(f"chrome.tabs.remove({second}).then(() => true)")
         panel.wait_for(f"sentRequests.some(m => m.t === 'close' && m.w === {second})", what="sentRequests")
 
         # 5. The host goes away: the panel says so at once, and a question is
