@@ -32,7 +32,9 @@ export class Conversation {
   add(item, changes) {
     item.id = this.nextId++;
     this.items.push(item);
-    changes.push({ op: 'add', item });
+    // The view applies the changes after the model has moved on: it gets the
+    // answer as it was when added, and its text through the later changes.
+    changes.push({ op: 'add', item: item.kind === 'answer' ? { ...item, blocks: [...item.blocks] } : item });
     while (this.items.length > MAX_ITEMS) {
       const dropped = this.items.shift();
       if (dropped === this.answer) this.answer = null;

@@ -123,3 +123,34 @@ test('tabs keep separate conversations and the book is bounded', () => {
   assert.equal(book.close(10), false);
   assert.ok(book.open(12, 'C'));
 });
+
+// A view that knows only the changes, as the panel page does.
+function replay(changes, view = new Map()) {
+  for (const ch of changes) {
+    if (ch.op === 'add') view.set(ch.item.id, ch.item.kind === 'answer' ? [...ch.item.blocks] : ch.item.text);
+    else if (ch.op === 'remove') view.delete(ch.id);
+    else if (ch.op === 'block') view.get(ch.id).push(ch.text);
+    else if (ch.op === 'append') {
+      const blocks = view.get(ch.id);
+      blocks[blocks.length - 1] += ch.text;
+    }
+  }
+  return view;
+}
+
+test('the changes rebuild exactly what the model holds', () => {
+  const c = new Conversation(7);
+  const view = replay(c.ask('q', 'claude', { notice: 'n' }));
+  const events = [
+    { t: 'text', text: 'one ', new: true },
+    { t: 'text', text: 'two', new: false },
+    { t: 'tool', name: 't', args: 'a' },
+    { t: 'text', text: 'three', new: false },
+    { t: 'text', text: 'four', new: true },
+    { t: 'done', error: '' },
+  ];
+  for (const e of events) replay(c.apply({ w: 7, ...e }), view);
+  const answer = c.items.find((i) => i.kind === 'answer');
+  assert.deepEqual(view.get(answer.id), answer.blocks);
+  assert.deepEqual(answer.blocks, ['one two', 'three', 'four']);
+});

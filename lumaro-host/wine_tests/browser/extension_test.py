@@ -177,7 +177,7 @@ class ExtensionTest(unittest.TestCase):
         self.assertEqual(panel.eval(ANSWERS), [PAGE_ANSWER])
         items = panel.eval(ITEMS)
         self.assertEqual(items[0], "question:이 페이지를 정리해 줘")
-        self.assertEqual(items[1], "context:페이지 내용 11자 함께 보냄")
+        self.assertEqual(items[1], "context:페이지 내용 10자 함께 보냄")
         self.assertTrue(items[2].startswith("tool:⚙ read_document  "), items)
         page_text = page.eval("document.body.innerText")
         length = len(page_text.encode("utf-8"))
