@@ -106,7 +106,8 @@ class Browser:
         deadline = time.monotonic() + 60
         while True:
             if os.path.exists(port_file):
-                lines = open(port_file).read().split()
+                with open(port_file) as f:
+                    lines = f.read().split()
                 if len(lines) >= 2:
                     break
             if self.process.poll() is not None or time.monotonic() > deadline:

@@ -102,7 +102,7 @@ def relay_wrapper(folder, tag):
 
 # Reads of the panel page, as expressions.
 STATUS = "document.getElementById('status').textContent"
-BANNER = "document.getElementById('banner').hidden ? '' : document.getElementById('banner-title').textContent"
+BANNER = "(document.getElementById('banner').hidden ? '' : document.getElementById('banner-title').textContent)"
 SEND_BUTTON = "document.getElementById('send').textContent"
 ANSWERS = "lumaroPanel.answers()"
 ITEMS = "[...document.querySelectorAll('#transcript .item')].map(n => n.className.slice(5) + ':' + n.innerText)"
@@ -153,6 +153,9 @@ class ExtensionTest(unittest.TestCase):
         window = self.browser.cdp.call("Browser.getWindowForTarget", {"targetId": page.target_id})["windowId"]
         panel = self.browser.new_page(f"chrome-extension://{EXTENSION_ID}/panel.html?window={window}",
                                       new_window=True)
+        # A side panel's width, for the picture taken after 「적용」.
+        panel.call("Emulation.setDeviceMetricsOverride", {"width": 400, "height": 720, "deviceScaleFactor": 1,
+                                                          "mobile": False})
         panel.wait_for("typeof lumaroPanel === 'object'", seconds=60)
         # The panel page is an extension page: it works the tabs for the test.
         tab = panel.eval(f"chrome.tabs.query({{windowId: {window}, active: true}}).then(t => t[0].id)")
