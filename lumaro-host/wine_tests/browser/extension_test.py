@@ -209,8 +209,19 @@ class ExtensionTest(unittest.TestCase):
         # of its own; closing it tells the host.
         panel.eval("document.getElementById('with-page').click()")
         self.ask(panel, "두 번째 질문")
-        panel.wait_for(f"{ANSWERS}.length === 2 && {ANSWERS}[1].length > 0", what=ITEMS)
-        panel.eval("document.getElementById('send').click()")
+        # Stop is clicked inside the page as soon as the first piece shows,
+        # so the answer cannot have finished in between.
+        panel.eval(f"""new Promise(resolve => {{
+            const stopOnText = () => {{
+              if ({ANSWERS}.length !== 2 || {ANSWERS}[1].length === 0) return false;
+              document.getElementById('send').click();
+              resolve(true);
+              return true;
+            }};
+            if (stopOnText()) return;
+            const watch = new MutationObserver(() => {{ if (stopOnText()) watch.disconnect(); }});
+            watch.observe(document.getElementById('transcript'), {{childList: true, subtree: true, characterData: true}});
+        }})""", seconds=60)
         self.wait_idle(panel)
         items = panel.eval(ITEMS)
         self.assertEqual(items[-1], "error:■ 멈췄습니다", items)
