@@ -51,7 +51,6 @@ const panel = {
   firstPiece: [],
 };
 globalThis.lumaroPanel = panel;
-panel.deliver = (message) => onMessage(message);
 
 // ---- native port ----------------------------------------------------------
 
@@ -108,8 +107,77 @@ function post(message) {
   }
 }
 
+// Messages are taken in at once and worked off in slices of a few
+// milliseconds, so that a burst of thousands of events never holds the page
+// for long: the panel stays responsive while a long answer streams in.
+const SLICE_MS = 6;
+const INBOX_LIMIT = 100000;
+const inbox = [];
+let inboxHead = 0;
+let draining = false;
+const wake = new MessageChannel();
+wake.port1.onmessage = drain;
+
+// A message that finds nothing queued is handled at once (the first piece
+// of an answer shows without delay), until one task has spent a slice on
+// them; the rest of a burst waits in the inbox.
+let inlineSince = -1;
+const endOfTask = new MessageChannel();
+endOfTask.port1.onmessage = () => {
+  inlineSince = -1;
+};
+
 function onMessage(message) {
   const arrived = performance.now();
+  if (!draining) {
+    if (inlineSince < 0) {
+      inlineSince = arrived;
+      endOfTask.port2.postMessage(0);
+    }
+    if (arrived - inlineSince < SLICE_MS) {
+      handle(message, arrived);
+      return;
+    }
+  }
+  if (inbox.length - inboxHead >= INBOX_LIMIT) {
+    // Never lose an event: past the bound, work it off here and now.
+    drain();
+    handle(message, arrived);
+    return;
+  }
+  inbox.push(message, arrived);
+  if (!draining) {
+    draining = true;
+    wake.port2.postMessage(0);
+  }
+}
+
+function drain() {
+  const until = performance.now() + SLICE_MS;
+  let n = 0;
+  while (inboxHead < inbox.length) {
+    const message = inbox[inboxHead];
+    const arrived = inbox[inboxHead + 1];
+    inbox[inboxHead] = inbox[inboxHead + 1] = undefined;
+    inboxHead += 2;
+    handle(message, arrived);
+    n += 1;
+    if ((n & 31) === 0 && performance.now() >= until) break;
+  }
+  if (inboxHead >= inbox.length) {
+    inbox.length = 0;
+    inboxHead = 0;
+    draining = false;
+  } else {
+    if (inboxHead > 8192) {
+      inbox.splice(0, inboxHead);
+      inboxHead = 0;
+    }
+    wake.port2.postMessage(0);
+  }
+}
+
+function handle(message, arrived) {
   const event = readEvent(message);
   if (!event) return;
   panel.retries = 0;
