@@ -32,10 +32,11 @@ EXTENSION_ID = "dncicbhlnkcdfphjnldnbkpmkmnhlmgc"
 PAGE_TITLE = "Lumaro 시험 페이지"
 PAGE = f"""<!doctype html>
 <html lang="ko"><head><meta charset="utf-8"><title>{PAGE_TITLE}</title></head>
-<body><p>첫째 줄</p><p>  둘째 줄  </p><textarea id="field" rows="4" cols="40">원래 글</textarea></body></html>
+<body><p>첫째 줄</p><p>  둘째 줄  </p><textarea id="field" rows="4" cols="40">원래 글</textarea>
+<div id="editor" contenteditable="true">편집 글</div></body></html>
 """
 # The mock provider answers with the lines of the page text it was given.
-PAGE_ANSWER = "○ 첫째 줄\n○ 둘째 줄"
+PAGE_ANSWER = "○ 첫째 줄\n○ 둘째 줄\n○ 편집 글"
 HOST_MISSING = "Lumaro 본체가 실행 중이 아닙니다"
 HOST_MISSING_DONE = "Lumaro 본체가 실행 중이 아닙니다. lumaro-host.exe 를 실행하십시오."
 
@@ -168,6 +169,12 @@ class ExtensionTest(unittest.TestCase):
         self.assertEqual(providers, ["claude", "chatgpt", "gemini"])
         self.assertEqual(panel.eval("document.getElementById('provider').value"), "claude")
         self.assertTrue(ws.wait_for_log(self.host.tag, "browser:chromium"), self.host.log())
+        # The account, through the host's "§account:" note.
+        panel.eval("document.getElementById('account').click()")
+        account = panel.wait_for("(t => t.startsWith('Claude: ') && t)(document.getElementById('account-text').textContent)",
+                                 what="document.getElementById('account-text').textContent")
+        self.assertIn(account, ["Claude: 로그인됨", "Claude: 도구가 설치되어 있지 않습니다", "Claude: 로그인되어 있지 않습니다"])
+        panel.eval("document.getElementById('account').click()")
         # Requests the panel sends from here on, read back at the end.
         panel.eval("""(() => { const p = lumaroPanel.port; const post = p.postMessage.bind(p);
                        window.sentRequests = []; p.postMessage = m => { sentRequests.push(m); post(m); }; })()""")
@@ -180,9 +187,9 @@ class ExtensionTest(unittest.TestCase):
         self.assertEqual(panel.eval(ANSWERS), [PAGE_ANSWER])
         items = panel.eval(ITEMS)
         self.assertEqual(items[0], "question:이 페이지를 정리해 줘")
-        self.assertEqual(items[1], "context:페이지 내용 10자 함께 보냄")
-        self.assertTrue(items[2].startswith("tool:⚙ read_document  "), items)
         page_text = page.eval("document.body.innerText")
+        self.assertEqual(items[1], f"context:페이지 내용 {len(page_text)}자 함께 보냄")
+        self.assertEqual(items[2], f"tool:⚙ read_document  {len(page_text)}자")
         length = len(page_text.encode("utf-8"))
         self.assertTrue(any(f"문맥 {length}바이트" in line for line in self.host.log()), (length, self.host.log()))
 
@@ -201,6 +208,15 @@ class ExtensionTest(unittest.TestCase):
             page.call("Input.dispatchKeyEvent", {"type": kind, "key": "z", "code": "KeyZ", "modifiers": 2,
                                                  "windowsVirtualKeyCode": 90})
         page.wait_for(f"{field} === '원래 글'", what=field)
+        # The same into an editable region, after its text.
+        page.eval("(() => { const e = document.getElementById('editor'); e.focus(); const r = document.createRange(); "
+                  "r.selectNodeContents(e); r.collapse(false); const s = getSelection(); s.removeAllRanges(); "
+                  "s.addRange(r); })()")
+        panel.eval("[...document.querySelectorAll('.answer .apply')].pop().click()")
+        editor = "document.getElementById('editor').innerText"
+        page.wait_for(f"{editor} !== '편집 글'", what=editor)
+        self.assertEqual(page.eval(editor), "편집 글" + PAGE_ANSWER)
+        self.assertEqual(page.eval(field), "원래 글")
         shot = panel.call("Page.captureScreenshot", {"format": "png"})["data"]
         with open(os.environ.get("LUMARO_PANEL_SCREENSHOT", "lumaro-panel-after-apply.png"), "wb") as f:
             f.write(base64.b64decode(shot))
