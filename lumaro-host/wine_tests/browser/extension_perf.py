@@ -9,7 +9,6 @@ into the transcript (median of 200 answers). Run by hand, never as a test:
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 import chromium
@@ -24,6 +23,25 @@ def ask(panel, text):
     for kind in ("keyDown", "keyUp"):
         panel.call("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
                                               "windowsVirtualKeyCode": 13, "text": "\r" if kind == "keyDown" else ""})
+
+
+def renderer_tasks(browser):
+    """(longest wall time, longest CPU time) in ms of the tasks traced on the
+    renderers' main threads."""
+    browser.cdp.call("Tracing.end")
+    events = []
+    while True:
+        message = browser.cdp.events.get(timeout=60)
+        if message is None or message.get("method") == "Tracing.tracingComplete":
+            break
+        if message.get("method") == "Tracing.dataCollected":
+            events += message["params"]["value"]
+    mains = {(e["pid"], e["tid"]) for e in events
+             if e.get("ph") == "M" and e.get("name") == "thread_name" and e["args"].get("name") == "CrRendererMain"}
+    tasks = [e for e in events if e.get("name") == "RunTask" and e.get("ph") == "X" and (e["pid"], e["tid"]) in mains]
+    wall = max((e.get("dur", 0) for e in tasks), default=0) / 1000
+    cpu = max((e.get("tdur", 0) for e in tasks), default=0) / 1000
+    return wall, cpu
 
 
 def main(extension):
@@ -42,16 +60,21 @@ def main(extension):
               window.longtasks += 1; window.longest = Math.max(window.longest, e.duration); } })
               .observe({type: 'longtask', buffered: false}); })()""")
 
+        # A trace beside the observer: on a loaded machine a task's wall time
+        # includes the time its thread waited for a core, its CPU time does not.
+        browser.cdp.call("Tracing.start", {"categories": "toplevel,devtools.timeline,disabled-by-default-devtools.timeline", "transferMode": "ReportEvents"})
         started = time.monotonic()
         ask(panel, "stream 10000")
         panel.wait_for("lumaroPanel.current.busy === false && lumaroPanel.answers().length === 1", seconds=300)
         took = time.monotonic() - started
+        wall, cpu = renderer_tasks(browser)
         chars = panel.eval("lumaroPanel.answers()[0].length")
         time.sleep(0.5)  # the observer reports after the task
         longest = panel.eval("window.longest")
         count = panel.eval("window.longtasks")
         print(f"10000-event answer: {chars} characters in {took:.2f} s; "
-              f"longest task {longest:.0f} ms ({count} tasks over 50 ms)")
+              f"longest task {longest:.0f} ms ({count} tasks over 50 ms); traced on the renderer main threads: "
+              f"longest task {wall:.0f} ms of wall time, most CPU time in one task {cpu:.1f} ms")
 
         panel.eval("lumaroPanel.firstPiece.length = 0")
         for i in range(200):
