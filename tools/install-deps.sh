@@ -13,6 +13,8 @@ packages=(
   fonts-wine fonts-nanum  # caption glyphs and the Korean faces the panel tests map its fonts to
   python3  # the browser stand-in of the relay tests and the release archive (tools/package.sh)
   unzip  # the install test unpacks the release archive
+  nodejs  # the browser extension's unit tests (node --test)
+  chromium python3-websocket  # the browser extension in a real browser, driven over DevTools
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )
 missing=()

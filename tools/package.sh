@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release archive build/lumaro-<version>-windows.zip from the two
 # Windows builds (dist/x64 and dist/x86: host, panel DLL, setup program),
-# the install and uninstall scripts and the user guides. The version is the
+# the install and uninstall scripts, the user guides and the browser extension. The version is the
 # top CMakeLists.txt project VERSION. The test command runs this after the
 # win64 and win32 builds; the install tests under Wine install from it.
 set -euo pipefail
@@ -31,6 +31,11 @@ for script in install.cmd uninstall.cmd; do
   sed 's/\r*$/\r/' "tools/package/$script" >"$stage/$script"
 done
 cp "docs/사용-안내.md" "docs/user-guide.md" "$stage/"
+
+# The browser extension, unpacked, for the browsers' "load unpacked"; its
+# unit tests and their Node settings stay behind.
+cp -r browser-extension "$stage/browser-extension"
+rm -rf "$stage/browser-extension/tests" "$stage/browser-extension/package.json"
 
 # The same inputs give the same archive: every entry carries the time of the
 # last commit (or a fixed one outside git) and entries go in in name order.
