@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_text(finished->error);
   if (!finished->error) {
     bool texts_before = last.size() >= 2;
-    for (size_t i = 0; i + 1 < last.size(); ++i) texts_before = texts_before && std::holds_alternative<TextItem>(last[i]);
+    for (size_t i = 0; i + 1 < last.size(); ++i) {
+      texts_before = texts_before && std::holds_alternative<TextItem>(last[i]);
+    }
     check(answered || texts_before);
   }
 

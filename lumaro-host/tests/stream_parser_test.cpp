@@ -370,12 +370,10 @@ TEST(StreamClaude, SyntheticMessageTextIsShownOnce) {
       {"no result: the text is the answer",
        {assistant("<synthetic>", "u-2", "**No** response requested.")},
        {"text+ No response requested.", "done id=- error=-"}},
-      {"text after it comes after it", {synthetic, delta, failed}, {
-                                                                       "text+ API Error: 500 Internal server error",
-                                                                       "text+ 실제",
-                                                                       "done id=- error=\"API Error: 500 Internal "
-                                                                       "server error\"",
-                                                                   }},
+      {"text after it comes after it",
+       {synthetic, delta, failed},
+       {"text+ API Error: 500 Internal server error", "text+ 실제",
+        "done id=- error=\"API Error: 500 Internal server error\""}},
       {"a newer one releases the older",
        {assistant("<synthetic>", "u-0", "first"), synthetic, failed},
        {"text+ first", "done id=- error=\"API Error: 500 Internal server error\""}},
