@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_win.h"
+#include "panel/shaping_scope_win.h"
 
 namespace lumaro::hook {
 namespace {
@@ -131,6 +132,7 @@ std::wstring as_paragraphs(std::string_view utf8) {
 AppendResult append_styled(HWND transcript, std::string_view text, Style style, bool new_block) {
   AppendResult result;
   if (!transcript || !IsWindow(transcript)) return result;
+  const ShapingScope shaping;
   LONG end = caret_to_end(transcript);
   const LONG length = text_length(transcript);
   if (static_cast<size_t>(length) >= kTranscriptLimit) {
