@@ -17,6 +17,11 @@
 #include "support/fake_workers.h"
 
 namespace lumaro {
+
+void PrintTo(const DocumentRead& r, std::ostream* os) {
+  *os << (r.path ? *r.path : "(unsaved)") << (r.selection ? " selection" : " caret");
+}
+
 namespace {
 
 using namespace std::chrono_literals;
