@@ -293,14 +293,15 @@ TEST_F(Worker, WorkersLiveOnlyWhileAConnectionHoldsTheirProcess) {
 
 // Clean-up calls run after a command's time is up, and only they do.
 TEST_F(Worker, ATableThatRunsOutOfTimeIsStillLeft) {
-  ASSERT_TRUE(hwp.setup({{"paragraphs", {"위", "아래"}}, {"caret", {0, 1}}, {"delay_ms", 30}}));
+  // A dialog opens at the first move to the next cell and outlasts the limit.
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"위", "아래"}}, {"caret", {0, 1}}, {"modal_on", "Run"}, {"modal_ms", 6000}}));
   const std::vector<std::vector<std::string>> cells(3, {"가", "나", "다"});
-  EXPECT_EQ(failed(cmd::CreateTable{cells, 3, 3, 150.0, false}, 1000).kind, HwpErrorKind::Timeout);
+  EXPECT_EQ(failed(cmd::CreateTable{cells, 3, 3, 150.0, false}, 3000).kind, HwpErrorKind::Timeout);
   // The worker goes on until the deadline stops the filling.
   ASSERT_TRUE(wait_until(Deadline::after(std::chrono::seconds(20)), [&] { return call(cmd::Status{}).ok(); }, 50));
   const json state = hwp.state();
   ASSERT_EQ(texts(), (std::vector<std::string>{"위", "<table>", "", "아래"})) << state.dump();
-  EXPECT_NE(state["blocks"][1]["table"], json::parse(R"([["가","나","다"],["가","나","다"],["가","나","다"]])"));
+  EXPECT_EQ(state["blocks"][1]["table"], json::parse(R"([["가","",""],["","",""],["","",""]])"));
   EXPECT_EQ(state["in_table"], false);
 }
 
