@@ -14,6 +14,8 @@ packages=(
   python3  # the browser stand-in of the relay tests and the release archive (tools/package.sh)
   python3-markdown  # the guides' HTML pages in the release archive
   unzip  # the install test unpacks the release archive
+  nodejs  # the browser extension's unit tests (node --test)
+  chromium python3-websocket  # the browser extension in a real browser, driven over DevTools
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
 )
 missing=()

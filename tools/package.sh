@@ -2,8 +2,8 @@
 # Makes the release archive build/lumaro-<version>-windows.zip from the two
 # Windows builds (dist/x64 and dist/x86: host, panel DLL, setup program),
 # the install and uninstall scripts (uninstall.cmd also as uninstall-all.cmd,
-# which removes the user's data too) and the user guides, in Markdown and as
-# HTML pages. The version is the
+# which removes the user's data too), the user guides (in Markdown and as
+# HTML pages) and the browser extension. The version is the
 # top CMakeLists.txt project VERSION. The test command runs this after the
 # win64 and win32 builds; the install tests under Wine install from it.
 set -euo pipefail
@@ -47,6 +47,11 @@ done
 [ -n "$markdown_python" ] || { echo "package: python3-markdown missing; run tools/install-deps.sh" >&2; exit 1; }
 "$markdown_python" tools/package/guide_html.py "docs/사용-안내.md" "$stage/사용-안내.html" ko
 "$markdown_python" tools/package/guide_html.py "docs/user-guide.md" "$stage/user-guide.html" en
+
+# The browser extension, unpacked, for the browsers' "load unpacked"; its
+# unit tests and their Node settings stay behind.
+cp -r browser-extension "$stage/browser-extension"
+rm -rf "$stage/browser-extension/tests" "$stage/browser-extension/package.json"
 
 # The same inputs give the same archive: every entry carries the time of the
 # last commit (or a fixed one outside git) and entries go in in name order.

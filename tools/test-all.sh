@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
+#   extension    the browser extension's pure logic, node --test
 #   native       pure logic, GoogleTest
 #   native-clang the same built by clang with its thread-safety analysis
 #   native-asan  the same under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -55,6 +56,23 @@ run_ctest() {  # preset [extra ctest args]
   grep -E '(\*\*\*|tests passed)' "$log_dir/$preset-test.log" | tail -n 15
   count_ctest "$log_dir/$preset-test.log"
 }
+
+# The browser extension's pure logic, with Node's own test runner; its
+# summary lines ("# pass N", "# fail N") go into the totals.
+echo "== test browser-extension"
+node --test --test-reporter=tap browser-extension/tests/ >"$log_dir/extension-test.log" 2>&1
+ext_pass=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log_dir/extension-test.log" | tail -n 1)
+ext_fail=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log_dir/extension-test.log" | tail -n 1)
+if [ -z "$ext_pass" ] || [ -z "$ext_fail" ]; then
+  echo "  (no node test summary in $log_dir/extension-test.log)"
+  tail -n 20 "$log_dir/extension-test.log"
+  failed=$((failed + 1))
+else
+  echo "  $ext_pass passed, $ext_fail failed"
+  ((ext_fail)) && grep -E '^not ok' "$log_dir/extension-test.log"
+  passed=$((passed + ext_pass))
+  failed=$((failed + ext_fail))
+fi
 
 build native && run_ctest native
 build native-clang && run_ctest native-clang

@@ -27,6 +27,8 @@ TEST(AnswerText, LineBreaksBecomeCrLfOnce) {
   EXPECT_EQ(with_crlf_breaks("a\nb\r\nc\rd\n"), "a\r\nb\r\nc\rd\r\n");
   EXPECT_EQ(with_crlf_breaks("\r\n\r\n"), "\r\n\r\n");
   EXPECT_EQ(with_crlf_breaks(""), "");
+  // A NUL from the stream ("\u0000") would end the insertion there.
+  EXPECT_EQ(with_crlf_breaks(std::string("앞\0\n뒤\0", 9)), "앞\r\n뒤");
 }
 
 TEST(AnswerText, CutKeepsWholeCharacters) {
@@ -36,6 +38,39 @@ TEST(AnswerText, CutKeepsWholeCharacters) {
   EXPECT_EQ(cut_utf8(text, 2), "ab");
   EXPECT_EQ(cut_utf8(text, 0), "");
   EXPECT_EQ(cut_utf8("\xF0\x9F\x98\x80", 3), "");
+}
+
+TEST(AnswerText, SentContextNeverEndsInsideALineBreak) {
+  const struct {
+    const char* text;
+    size_t max_bytes;
+    const char* sent;
+  } cases[] = {
+      {"ab\r\ncd", 3, "ab"},       // the CR of a pair goes with its LF
+      {"ab\r\ncd", 4, "ab\r\n"},
+      {"ab\rcd", 3, "ab\r"},       // a lone CR is a character like any other
+      {"ab\r", 3, "ab\r"},         // nothing cut
+      {"가나", 5, "가"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_context(c.text, c.max_bytes), c.sent) << c.text << " " << c.max_bytes;
+}
+
+TEST(AnswerText, EditPositionsCountUtf16UnitsAndParagraphMarks) {
+  const struct {
+    const char* text;
+    bool crlf_counts_once;
+    size_t positions;
+  } cases[] = {
+      {"", false, 0},
+      {"ab가", false, 3},
+      {"\xF0\x9F\x98\x80x", false, 3},  // a surrogate pair and one unit
+      {"a\r\nb", false, 4},                // a plain edit holds CR LF
+      {"a\r\nb\r\n", true, 4},           // a rich edit one mark for each
+      {"a\rb\n", true, 4},                 // lone breaks count as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(edit_positions(c.text, c.crlf_counts_once), c.positions) << c.text << " " << c.crlf_counts_once;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,28 @@ TEST(Question, PresetsTextAndEcho) {
   }
 }
 
+TEST(Question, ContextLineSaysWhereFromHowLongAndWhetherCut) {
+  const struct {
+    ContextSource source;
+    const char* text;
+    bool cut;
+    const char* line;
+  } cases[] = {
+      {ContextSource::whole_document, "첫 줄\r\n둘", false, "문서 전체 6자 함께 보냄"},
+      {ContextSource::selection, "가나", false, "선택 영역 2자 함께 보냄"},
+      {ContextSource::whole_document, "가나다", true, "문서 전체 3자 함께 보냄 (길어서 앞부분만)"},
+      {ContextSource::selection, "x", true, "선택 영역 1자 함께 보냄 (길어서 앞부분만)"},
+      {ContextSource::none, "", false, ""},
+  };
+  for (const auto& c : cases) {
+    EditContext context;
+    context.source = c.source;
+    context.text = c.text;
+    context.cut = c.cut;
+    EXPECT_EQ(context_line(context), c.line) << c.text;
+  }
+}
+
 TEST(AnswerBuffer, RetractDropsCharactersAndTheSeparatorsOfEmptiedBlocks) {
   const struct {
     size_t retract;
@@ -59,7 +81,7 @@ std::vector<Append> text(Conversation& c, const char* t, bool new_block) { retur
 
 TEST(Conversation, TranscriptBlocksFollowTextToolsAndNotes) {
   Conversation c(TargetKind::EditControl);
-  c.question_sent(EditContext{"문서", 7, 0, 0, ContextSource::whole_document});
+  c.question_sent(EditContext{"문서", 7, 0, 0, ContextSource::whole_document}, 1);
   EXPECT_TRUE(c.busy());
   // new=false at the start still opens a block; later ones continue it.
   EXPECT_EQ(text(c, "가", false), (std::vector<Append>{{"가", Style::answer, true}}));
@@ -80,7 +102,7 @@ TEST(Conversation, TranscriptBlocksFollowTextToolsAndNotes) {
 
 TEST(Conversation, RetriedAnswerAppliesOnlyTheFinalText) {
   Conversation c(TargetKind::EditControl);
-  c.question_sent(EditContext{"문서", 7, 0, 0, ContextSource::whole_document});
+  c.question_sent(EditContext{"문서", 7, 0, 0, ContextSource::whole_document}, 1);
   // The host's items for a stream abandoned twice, then answered.
   text(c, "Partial answer", true);
   EXPECT_TRUE(c.on_note(retract_note(14)).empty());
@@ -113,7 +135,7 @@ TEST(Conversation, WhenTheApplyLinkIsOffered) {
   };
   for (const auto& k : cases) {
     Conversation c(k.kind);
-    c.question_sent(EditContext{"", 0, 0, 0, k.source});
+    c.question_sent(EditContext{"", 0, 0, 0, k.source}, 1);
     text(c, k.answer, true);
     const DoneOutcome done = c.on_done(k.error);
     EXPECT_EQ(done.offer_link, k.offered) << k.answer << k.error;
@@ -121,10 +143,50 @@ TEST(Conversation, WhenTheApplyLinkIsOffered) {
   }
 }
 
+// Whether Enter stops a running question follows the host: the connection
+// the question went out over, and the host's "done" as soon as it arrives,
+// not once the panel has shown everything before it.
+TEST(Conversation, BusyFollowsTheConnectionAndTheHostsDone) {
+  enum class Step { seen_same, seen_none, seen_newer, done_arrived, done_shown };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    bool busy;
+    bool catching_up;
+  } cases[] = {
+      {"the same connection", {Step::seen_same}, true, false},
+      {"the connection lost", {Step::seen_none}, false, false},
+      // Lost and made again while the thread was busy: only a number shows it.
+      {"a newer connection", {Step::seen_newer}, false, false},
+      {"done behind a backlog", {Step::seen_same, Step::done_arrived}, false, true},
+      {"done shown", {Step::done_arrived, Step::done_shown}, false, false},
+      {"done after the connection was lost", {Step::seen_none, Step::done_arrived}, false, false},
+  };
+  for (const auto& k : cases) {
+    Conversation c(TargetKind::Hangul);
+    c.question_sent({}, 7);
+    for (const Step step : k.steps) {
+      switch (step) {
+        case Step::seen_same: c.connection_seen(7); break;
+        case Step::seen_none: c.connection_seen(0); break;
+        case Step::seen_newer: c.connection_seen(8); break;
+        case Step::done_arrived: c.done_arrived(); break;
+        case Step::done_shown: c.on_done(""); break;
+      }
+    }
+    EXPECT_EQ(c.busy(), k.busy) << k.name;
+    EXPECT_EQ(c.catching_up(), k.catching_up) << k.name;
+    // The next question runs again, whatever came before.
+    c.question_sent({}, 9);
+    EXPECT_TRUE(c.busy()) << k.name;
+    EXPECT_FALSE(c.catching_up()) << k.name;
+  }
+}
+
 TEST(Conversation, ApplyItemsAreBoundedAndFollowTheTrimmedTranscript) {
   Conversation c(TargetKind::Hangul);
   for (size_t i = 0; i < kMaxApplyItems + 2; ++i) {
-    c.question_sent({});
+    c.question_sent({}, 1);
     text(c, ("답 " + std::to_string(i)).c_str(), true);
     ASSERT_TRUE(c.on_done("").offer_link);
     c.link_added(i * 100, i * 100 + 5);

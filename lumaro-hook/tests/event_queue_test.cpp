@@ -24,6 +24,20 @@ TEST(WindowEventQueue, TakesOnlyTheWindowsEventsInOrder) {
   EXPECT_EQ(q.size(), 0u);
 }
 
+TEST(WindowEventQueue, ADoneIsSeenOnlyAmongItsWindowsWaitingEvents) {
+  WindowEventQueue q;
+  q.push(1, TextEvent{1, "a", false});
+  q.push(2, DoneEvent{2, ""});
+  EXPECT_FALSE(q.has_done(1));
+  EXPECT_TRUE(q.has_done(2));
+  q.push(1, DoneEvent{1, ""});
+  EXPECT_TRUE(q.has_done(1));
+  EXPECT_EQ(q.take(1, 1).size(), 1u);
+  EXPECT_TRUE(q.has_done(1)) << "still behind the text taken";
+  (void)q.take(1);
+  EXPECT_FALSE(q.has_done(1));
+}
+
 TEST(WindowEventQueue, FiveThousandEventsKeepTheLast4096) {
   WindowEventQueue q;
   for (int i = 0; i < 5000; ++i) q.push(7, TextEvent{7, std::to_string(i), false});

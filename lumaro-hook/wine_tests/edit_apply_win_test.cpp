@@ -5,6 +5,7 @@
 #include <richedit.h>
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "apply/answer_text.h"
@@ -49,6 +50,7 @@ TEST(EditApply, LargestVisibleEditWinsAndRichEditSelectionIsCut) {
   EXPECT_EQ(find_edit(f.frame()), rich);
 
   // A selection of 40000 characters sends only the first 32768 of them.
+  SendMessageW(rich, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
   std::wstring long_text(40010, L'가');
   SetWindowTextW(rich, long_text.c_str());
   SendMessageW(rich, EM_SETSEL, 40005, 5);
@@ -58,8 +60,65 @@ TEST(EditApply, LargestVisibleEditWinsAndRichEditSelectionIsCut) {
   EXPECT_EQ(c.selection_start, 5u);
   EXPECT_EQ(c.selection_end, 40005u);
   // Three bytes each: the byte limit cuts first, on a character boundary.
-  EXPECT_EQ(c.text.size(), kContextBytes / 3 * 3);
-  EXPECT_EQ(to_wide(c.text), std::wstring(kContextBytes / 3, L'가'));
+  const size_t sent = kContextBytes / 3;
+  EXPECT_EQ(c.text.size(), sent * 3);
+  EXPECT_EQ(to_wide(c.text), std::wstring(sent, L'가'));
+  EXPECT_TRUE(c.cut);
+
+  // The answer replaces only what was sent; the rest of the selection stays.
+  EXPECT_EQ(apply_answer(f.frame(), c, "나"), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(rich), std::wstring(5, L'가') + L"나" + std::wstring(40010 - 5 - sent, L'가'));
+}
+
+TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
+  ASSERT_TRUE(LoadLibraryW(L"msftedit.dll"));
+  const struct {
+    const wchar_t* cls;
+    std::wstring text;
+    size_t sent_units;  // of the text as the control gives it
+  } cases[] = {
+      // 10922 characters of three bytes go; 9078 stay.
+      {L"Edit", std::wstring(20000, L'가'), kContextBytes / 3},
+      // Lines of 40 characters and CR LF, 42 bytes: the cut falls inside
+      // line 781. The rich edit holds one paragraph mark where its text has
+      // CR LF, so the positions replaced are fewer than the units sent.
+      {MSFTEDIT_CLASS, [] {
+         std::wstring lines;
+         for (int i = 0; i < 1000; ++i) {
+           wchar_t line[64];
+           swprintf(line, 64, L"line %04d of a document too long to send\r\n", i);
+           lines += line;
+         }
+         return lines;
+       }(), kContextBytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.cls));
+    EditFrame f;
+    const HWND edit = f.add(c.cls, 600, 400);
+    ASSERT_TRUE(edit);
+    SendMessageW(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);  // a rich edit's is 32767 unless told
+    SetWindowTextW(edit, c.text.c_str());
+    ASSERT_EQ(text_of(edit), c.text);
+    SendMessageW(edit, EM_SETSEL, 7, 7);  // the caret only
+
+    const EditContext asked = read_context(f.frame());
+    EXPECT_EQ(asked.source, ContextSource::whole_document);
+    EXPECT_TRUE(asked.cut);
+    EXPECT_EQ(to_wide(asked.text), c.text.substr(0, c.sent_units));
+    EXPECT_EQ(apply_answer(f.frame(), asked, "나"), ApplyOutcome::applied);
+    EXPECT_EQ(text_of(edit), L"나" + c.text.substr(c.sent_units));
+  }
+
+  // A document short enough to go whole is replaced whole, whatever follows.
+  EditFrame f;
+  const HWND edit = f.add(L"Edit", 600, 400);
+  SetWindowTextW(edit, L"짧은 글");
+  const EditContext whole = read_context(f.frame());
+  EXPECT_FALSE(whole.cut);
+  SetWindowTextW(edit, L"짧은 글, 그 뒤에 쓴 것");
+  EXPECT_EQ(apply_answer(f.frame(), whole, "나"), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(edit), L"나");
 }
 
 TEST(EditApply, PlainEditWholeTextAndSelectionApplyAsOneUndoableEdit) {
@@ -106,6 +165,17 @@ TEST(EditApply, MissingOrVanishedEditIsReported) {
   const EditContext asked = read_context(f.frame());
   DestroyWindow(edit);
   EXPECT_EQ(apply_answer(f.frame(), asked, "답"), ApplyOutcome::no_edit);
+}
+
+// An answer with a NUL from the stream ("\u0000") is applied whole: the
+// control would take the text only up to it.
+TEST(EditApply, TextAfterANulIsApplied) {
+  EditFrame f;
+  const HWND edit = f.add(L"Edit", 600, 400);
+  SetWindowTextW(edit, L"글");
+  const EditContext whole = read_context(f.frame());
+  EXPECT_EQ(apply_answer(f.frame(), whole, std::string("앞\0뒤\n끝", 11)), ApplyOutcome::applied);
+  EXPECT_EQ(text_of(edit), L"앞뒤\r\n끝");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "panel/conversation_view.h"
 #include "panel/modal_probe.h"
 #include "panel/panel_classes.h"
+#include "panel/panel_controls.h"
 #include "pipe/event_queue.h"
 #include "remote_module_win.h"
 #include "test_windows_app.h"
@@ -1126,6 +1127,192 @@ TEST(HookPipe, TwentyThousandEventsForABlockedThreadPostOneNotification) {
   ASSERT_TRUE(PostMessageW(frame, msg_detach(), 0, 0));
   EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
   server.close();
+}
+
+// Reads requests until one of kind T for window `w` comes, or nothing does.
+template <typename T>
+std::optional<T> next_request_of(TestPipeServer& server, WindowId w, DWORD timeout_ms) {
+  const Deadline deadline = Deadline::after(std::chrono::milliseconds(timeout_ms));
+  while (!deadline.passed()) {
+    const auto request = server.read_request(static_cast<DWORD>(deadline.left_ms()));
+    if (!request) return std::nullopt;
+    if (const auto* r = std::get_if<T>(&*request); r && r->w == w) return *r;
+  }
+  return std::nullopt;
+}
+
+bool write_event(TestPipeServer& server, const Event& event) { return server.write(encode(event) + "\n"); }
+
+bool no_session_pipe() {
+  UniqueFile probe(CreateFileW(pipe_name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
+  return !probe.valid();
+}
+
+// The rest of an answer arrives for a panel already released; attached
+// again while the DLL is still loaded (a second panel holds it), the window
+// takes its new events, and none of the released panel's.
+TEST(HookPipe, APanelAttachedAgainAfterLateEventsForItsReleaseTakesEvents) {
+  ASSERT_TRUE(no_session_pipe()) << "another program serves the session pipe; stop the resident host first";
+  const std::wstring root = fresh_data_root(L"again");
+  HookLibrary library(probe_hook_path());
+  ASSERT_TRUE(library.valid()) << "LUMARO_TEST_HOOK_PROBE is not set";
+  TestWindows app;
+  ASSERT_TRUE(app.start(2, root));
+  const HWND first = app.frames()[0];
+  const HWND second = app.frames()[1];
+  const WindowId w1 = window_id(first);
+  const WindowId w2 = window_id(second);
+  auto log = [&] { return read_hook_log(root, app.pid()); };
+  auto took = [&](HWND window, const std::string& text) {
+    const auto texts = taken_texts(log(), window);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  TestPipeServer server;
+  ASSERT_TRUE(server.create());
+  ASSERT_TRUE(library.attach(app, {first, second},
+                             [&] { return query(first) == kAttached && query(second) == kAttached; }));
+  ASSERT_TRUE(server.wait_for_client(5000));
+  ASSERT_TRUE(next_request_of<OpenRequest>(server, w2, 3000)) << log();
+
+  ASSERT_TRUE(write_event(server, TextEvent{w1, "early", true}));
+  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return took(first, "early"); })) << log();
+  ASSERT_TRUE(PostMessageW(first, msg_detach(), 0, 0));
+  ASSERT_TRUE(next_request_of<CloseRequest>(server, w1, 3000)) << log();
+  // Routed in order: once the second panel has its event, the released
+  // window has had its notification, which no panel took.
+  ASSERT_TRUE(write_event(server, TextEvent{w1, "late", false}));
+  ASSERT_TRUE(write_event(server, TextEvent{w2, "marker", true}));
+  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return took(second, "marker"); })) << log();
+
+  ASSERT_TRUE(library.attach(app, {first}, [&] { return query(first) == kAttached; }));
+  ASSERT_TRUE(next_request_of<OpenRequest>(server, w1, 3000)) << log();
+  ASSERT_TRUE(write_event(server, TextEvent{w1, "fresh", true}));
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return took(first, "fresh"); })) << log();
+  EXPECT_EQ(taken_texts(log(), first), (std::vector<std::string>{"early", "fresh"})) << log();
+
+  for (HWND w : app.frames()) PostMessageW(w, msg_detach(), 0, 0);
+  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
+  server.close();
+}
+
+// A frame of lumaro-test-windows with the probe DLL's panel, served by the
+// test: the panel has asked a first question, and the next one is typed in.
+// Enter goes to the panel as its input box hands it on ("Lumaro.Ui.v1" 1).
+class HookPipeQuestion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(no_session_pipe()) << "another program serves the session pipe; stop the resident host first";
+    root_ = fresh_data_root(L"question");
+    ASSERT_TRUE(library_.valid()) << "LUMARO_TEST_HOOK_PROBE is not set";
+    ASSERT_TRUE(app_.start(1, root_));
+    frame_ = app_.frames()[0];
+    w_ = window_id(frame_);
+    ASSERT_TRUE(server_.create());
+    ASSERT_TRUE(library_.attach(app_, {frame_}, [&] { return query(frame_) == kAttached; }));
+    ASSERT_TRUE(server_.wait_for_client(5000));
+    ASSERT_TRUE(next_request_of<OpenRequest>(server_, w_, 3000)) << log();
+    panel_ = thread_window(app_, kPanelClass, frame_);
+    ASSERT_NE(panel_, nullptr);
+    input_ = GetDlgItem(panel_, hook::kInputBoxId);
+    ASSERT_NE(input_, nullptr);
+
+    type(L"첫 질문");
+    ASSERT_TRUE(press_enter());
+    const auto first = next_request_of<SendRequest>(server_, w_, 3000);
+    ASSERT_TRUE(first) << log();
+    ASSERT_EQ(first->text, "첫 질문");
+    type(L"둘째 질문");
+  }
+
+  void TearDown() override {
+    if (frame_) PostMessageW(frame_, msg_detach(), 0, 0);
+    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app_.hook_mapped(); }));
+    server_.close();
+  }
+
+  std::string log() const { return read_hook_log(root_, app_.pid()); }
+  void type(const wchar_t* text) { SendMessageW(input_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
+  bool press_enter() { return PostMessageW(panel_, RegisterWindowMessageW(kUiMessageName), 1, 0); }
+
+  // Blocks the frame's thread for `ms`; true once it is blocked.
+  bool block(DWORD ms) {
+    if (!PostMessageW(frame_, test::kBlockThenPost, ms, 0)) return false;
+    return wait_until(Deadline::after(2s), [&] {
+      DWORD_PTR ignored = 0;
+      return SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored) == 0;
+    });
+  }
+
+  // What Enter sent after the first question: "send" with the typed text,
+  // or "stop" (empty).
+  std::string after_enter() {
+    const Deadline deadline = Deadline::after(20s);
+    while (!deadline.passed()) {
+      const auto request = server_.read_request(static_cast<DWORD>(deadline.left_ms()));
+      if (!request) break;
+      if (const auto* send = std::get_if<SendRequest>(&*request)) return "send " + send->text;
+      if (std::holds_alternative<StopRequest>(*request)) return "stop";
+    }
+    return "nothing";
+  }
+
+  std::wstring root_;
+  HookLibrary library_{probe_hook_path()};
+  TestWindows app_;
+  HWND frame_ = nullptr;
+  WindowId w_ = 0;
+  HWND panel_ = nullptr;
+  HWND input_ = nullptr;
+  TestPipeServer server_;
+};
+
+// The host went away and came back while the application's thread was busy:
+// the question of the old connection can no longer end, so Enter sends the
+// next question, not a "stop" nobody answers.
+TEST_F(HookPipeQuestion, AConnectionReplacedWhileTheThreadWasBusyEndsTheQuestion) {
+  constexpr DWORD kBlockMs = 6000;
+  const uint64_t started = monotonic_ms();
+  ASSERT_TRUE(block(kBlockMs));
+  server_.close();
+  ASSERT_TRUE(server_.create());
+  ASSERT_TRUE(server_.wait_for_client(4000));
+  ASSERT_TRUE(next_request_of<OpenRequest>(server_, w_, 3000));
+  ASSERT_TRUE(press_enter());
+  ASSERT_LT(monotonic_ms() - started + 500, kBlockMs) << "the host must be back before the thread runs again";
+  EXPECT_EQ(after_enter(), "send 둘째 질문") << log();
+}
+
+// The host's "done" arrived behind a backlog the panel shows over several
+// turns: Enter in between shows the rest of the answer, then sends the next
+// question after it.
+TEST_F(HookPipeQuestion, EnterWhileABacklogIsShownAfterTheHostsDoneSendsTheQuestion) {
+  // Far more than one turn's share; lines as answers have them, so that
+  // Wine's rich edit lays out short paragraphs.
+  constexpr int kEvents = 1000;
+  constexpr DWORD kBlockMs = 4000;
+  const uint64_t started = monotonic_ms();
+  ASSERT_TRUE(block(kBlockMs));
+  std::string batch;
+  for (int i = 0; i < kEvents; ++i) {
+    batch += encode(Event(TextEvent{w_, std::to_string(i) + (i % 10 == 9 ? "\n" : " "), false})) + "\n";
+  }
+  batch += encode(Event(DoneEvent{w_, ""})) + "\n";
+  ASSERT_TRUE(server_.write(batch));
+  ASSERT_TRUE(press_enter());
+  ASSERT_LT(monotonic_ms() - started + 1000, kBlockMs) << "the answer must arrive while the thread is blocked";
+  EXPECT_EQ(after_enter(), "send 둘째 질문") << log();
+
+  // The whole answer was shown, and the question after it.
+  const HWND transcript = GetDlgItem(panel_, hook::kTranscriptId);
+  std::wstring shown(static_cast<size_t>(SendMessageW(transcript, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  shown.resize(static_cast<size_t>(
+      SendMessageW(transcript, WM_GETTEXT, shown.size(), reinterpret_cast<LPARAM>(shown.data()))));
+  const size_t answer_end = shown.rfind(std::to_wstring(kEvents - 1));
+  const size_t question = shown.find(L" 둘째 질문 ");
+  ASSERT_NE(answer_end, std::wstring::npos);
+  ASSERT_NE(question, std::wstring::npos);
+  EXPECT_GT(question, answer_end);
 }
 
 }  // namespace

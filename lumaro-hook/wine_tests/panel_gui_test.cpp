@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -335,6 +336,20 @@ std::wstring whole_text(HWND w) {
 
 void set_text(HWND w, const std::wstring& text) { send_to(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
 
+// Two clicks in a row at one place: a double click.
+void double_click(int x, int y) {
+  const int w = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const int h = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT in[5] = {};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / w);
+  in[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / h);
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = in[3].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = in[4].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(5, in, sizeof(INPUT));
+}
+
 bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 class PanelSession : public PanelConversation {
@@ -416,10 +431,25 @@ std::wstring joined(const std::vector<std::wstring>& lines) {
 }
 
 TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAgain) {
+  // The first host answers with the stand-in tool, which streams the first
+  // line of its answer and never finishes it: the host is always killed
+  // mid-answer. (The mock's answers always end 1.6 s after they start, so a
+  // slow moment of this program could let the whole answer in first.)
+  ToolFolder tools;
+  const std::wstring claude = tools.install(
+      L"claude.exe",
+      "only -p\n"
+      "out {\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-cut\",\"model\":\"claude-sonnet\","
+      "\"mcp_servers\":[]}\n"
+      "out {\"type\":\"stream_event\",\"event\":{\"type\":\"message_start\",\"message\":{\"id\":\"m1\"}}}\n"
+      "out {\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":"
+      "\"text_delta\",\"text\":\"○ 줄 1\\n\"}}}\n"
+      "wait\n");
+  host_env_ = tools.host_environment();
+  host_env_.push_back({L"LUMARO_CLAUDE", claude});
   ASSERT_NO_FATAL_FAILURE(start(96));
   HWND edit = notepad_edit();
   ASSERT_TRUE(edit);
-  // Sixteen lines: the mock streams the answer in sixteen pieces over 1.6 s.
   std::vector<std::wstring> lines;
   for (int i = 1; i <= 16; ++i) lines.push_back(L"줄 " + std::to_wstring(i));
   set_text(edit, joined(lines));
@@ -437,19 +467,18 @@ TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAg
   EXPECT_TRUE(send_button_busy());
   ASSERT_TRUE(TerminateProcess(host_.process.get(), 9));
   ASSERT_TRUE(host_.wait(5000));
-  const bool cut_short = transcript_text(transcript()).find(L"○ 줄 16") == std::wstring::npos;
 
   // The panel says the host is not running and takes a new question again.
   EXPECT_TRUE(wait_for([&] { return count(pad_log(), "host 파이프 끊김") > breaks; })) << pad_log();
   EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusErrorColour); }, 5000))
       << status_pixels(hook::kStatusErrorColour);
   EXPECT_TRUE(wait_for([&] { return send_button_idle(); }, 5000));
-  if (cut_short) {
-    EXPECT_EQ(count(pad_log(), "apply_link="), links) << "a cut answer offers nothing to apply";
-  }
+  EXPECT_EQ(count(pad_log(), "apply_link="), links) << "a cut answer offers nothing to apply";
 
-  // The panel finds the restarted host by itself.
+  // The panel finds the restarted host by itself; this one answers with the
+  // mock provider.
   const size_t connects = count(pad_log(), "host 파이프 접속");
+  host_env_.clear();
   start_host();
   ASSERT_TRUE(host_.process);
   ASSERT_TRUE(wait_for([&] { return host_log().find("파이프 서버 ") != std::string::npos; })) << host_log();
@@ -535,6 +564,31 @@ TEST_F(PanelSession, ATranscriptPastItsBoundDropsItsOlderHalfAndKeepsAnsweringAn
   EXPECT_GE(first + static_cast<DWORD_PTR>(client.bottom / 12) + 1, lines) << first << " of " << lines;
   ASSERT_NO_FATAL_FAILURE(click_newest_link());
   EXPECT_EQ(whole_text(edit), mock_answer_of(last, L"\r\n"));
+
+  // The oldest link that survived the halving, moved with the text, applies
+  // its own answer too. Its round is named by the answer's last line.
+  shown = whole_text(transcript());
+  const size_t found = shown.find(L"\r\n문서에 적용\r\n");
+  ASSERT_NE(found, std::wstring::npos);
+  const size_t line_start = shown.rfind(L"\r\n", found - 1);
+  ASSERT_NE(line_start, std::wstring::npos);
+  int older = 0;
+  ASSERT_EQ(std::swscanf(shown.c_str() + line_start + 2, L"○ document %d line 399:", &older), 1)
+      << to_utf8(shown.substr(line_start + 2, found - line_start - 2));
+  ASSERT_LT(older, round - 1) << "not a link from before the halving";
+  // The control counts one position for each paragraph break it gives as CR LF.
+  size_t position = found + 2;
+  for (size_t at = shown.find(L"\r\n"); at < found + 2; at = shown.find(L"\r\n", at + 2)) --position;
+  ASSERT_LT(position, 0x40000u);  // EM_POSFROMCHAR's form with the position in wParam
+  // Scrolled into view as the user would, by putting the caret there.
+  send_to(transcript(), EM_SETSEL, position, static_cast<LPARAM>(position));
+  send_to(transcript(), EM_SCROLLCARET);
+  const DWORD_PTR packed = send_to(transcript(), EM_POSFROMCHAR, position + 2, 0);
+  POINT older_link{static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
+  ClientToScreen(transcript(), &older_link);
+  ASSERT_TRUE(contains(window_rect(transcript()), older_link)) << older_link.x << "," << older_link.y;
+  ASSERT_TRUE(click_until_logged([&] { click(older_link.x + 4, older_link.y + S(8)); }, "문서에 적용 "));
+  EXPECT_EQ(whole_text(edit), mock_answer_of(document(older), L"\r\n"));
 }
 
 TEST_F(PanelSession, ARetriedClaudeAnswerShowsTheRetryAndAppliesOnlyTheFinalAnswer) {
@@ -607,13 +661,19 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   ctrl_key('Z');
   EXPECT_TRUE(wait_for([&] { return window_text(edit) == original; }, 5000)) << to_utf8(window_text(edit));
 
-  // A selection: only it goes with the question, and only it is replaced.
+  // A selection: only it goes with the question, and only it is replaced,
+  // once even when the link is double-clicked (applied twice, the second
+  // pass would write over part of the first: "○ 둘째 줄 줄").
   SendMessageTimeoutW(edit, EM_SETSEL, 7, 11, SMTO_ABORTIFHUNG, 2000, &ignored);
   ASSERT_NO_FATAL_FAILURE(ask(L"x"));
   shown = transcript_text(transcript());
   EXPECT_NE(shown.find(L"선택 영역 4자 함께 보냄"), std::wstring::npos) << to_utf8(shown);
-  ASSERT_NO_FATAL_FAILURE(click_newest_link());
-  EXPECT_EQ(window_text(edit), L"첫 줄\r\n  ○ 둘째 줄  ");
+  const size_t applied = count(pad_log(), "문서에 적용 ");
+  const std::optional<POINT> newest = last_link_position(pad_log());
+  ASSERT_TRUE(newest) << pad_log();
+  ASSERT_TRUE(click_until_logged([&] { double_click(newest->x + 4, newest->y + S(8)); }, "문서에 적용 "));
+  const std::wstring applied_once = L"첫 줄\r\n  ○ 둘째 줄  ";
+  EXPECT_EQ(window_text(edit), applied_once);
   screenshot("panel-conversation.png");
 
   // While the answer runs the send button is a red stop button; clicking it
@@ -643,6 +703,10 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
     return GetBValue(c) > 150 && GetRValue(c) < 100;
   }, 5000));
   EXPECT_EQ(count(pad_log(), "apply_link="), links);
+  // The clicks and keys since came after the double click's second release,
+  // so it has been handled by now: it applied nothing more.
+  EXPECT_EQ(count(pad_log(), "문서에 적용 "), applied + 1) << pad_log();
+  EXPECT_EQ(window_text(edit), applied_once);
 }
 
 // Milliseconds since midnight UTC of a log line's time stamp

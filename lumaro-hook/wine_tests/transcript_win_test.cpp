@@ -17,6 +17,9 @@ class RichEdit {
     edit_ = CreateWindowExW(0, MSFTEDIT_CLASS, L"", WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 0, 0, 400,
                             600, nullptr, nullptr, nullptr, nullptr);
     SendMessageW(edit_, EM_SETUNDOLIMIT, 0, 0);
+    // As the panel sets its transcript up: without it a rich edit holds only
+    // 32767 characters on Windows and the bound below would never be reached.
+    SendMessageW(edit_, EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
   }
   ~RichEdit() { DestroyWindow(edit_); }
   HWND get() const { return edit_; }
@@ -91,6 +94,63 @@ TEST(Transcript, OlderHalfIsDroppedAtTheLimit) {
   const AppendResult r = append_styled(t.get(), "끝", Style::note, true);
   EXPECT_EQ(r.trimmed, kTranscriptLimit / 2);
   EXPECT_EQ(r.end, kTranscriptLimit - kTranscriptLimit / 2 + 2);  // the rest, a break and the note
+  EXPECT_EQ(t.range(r.start, r.end), L"끝");
+}
+
+// A NUL in streamed text ("\u0000") cannot be held by the control; the
+// text after it, and every later piece merged into the same insertion, is
+// shown all the same.
+TEST(Transcript, TextAfterANulIsShown) {
+  RichEdit t;
+  const AppendResult r = append_styled(t.get(), std::string("앞\0뒤 이어짐", 17), Style::answer, true);
+  EXPECT_EQ(t.range(r.start, r.end), L"앞뒤 이어짐");
+  EXPECT_EQ(r.end - r.start, 6u);
+}
+
+// Windows' rich edit never leaves a selection ending between the halves of
+// a surrogate pair: it takes the whole pair. Wine's lets the selection split
+// it, so the transcript's control is made to select as Windows' does.
+WNDPROC g_rich_edit_proc = nullptr;
+
+LRESULT CALLBACK whole_pair_selection(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == EM_EXSETSEL && lparam) {
+    CHARRANGE range = *reinterpret_cast<const CHARRANGE*>(lparam);
+    if (range.cpMax > 0) {
+      wchar_t before[2] = {};
+      TEXTRANGEW r{{range.cpMax - 1, range.cpMax}, before};
+      CallWindowProcW(g_rich_edit_proc, edit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&r));
+      if (IS_HIGH_SURROGATE(before[0])) ++range.cpMax;
+    }
+    return CallWindowProcW(g_rich_edit_proc, edit, message, wparam, reinterpret_cast<LPARAM>(&range));
+  }
+  return CallWindowProcW(g_rich_edit_proc, edit, message, wparam, lparam);
+}
+
+// The older half goes in pieces; where a piece ends inside a surrogate pair
+// the control removes the whole pair, so the positions of what is left move
+// by what it removed, and a link made before the halving is found where the
+// returned count puts it.
+TEST(Transcript, TrimmingMovesPositionsByWhatTheControlRemoved) {
+  RichEdit t;
+  SendMessageW(t.get(), EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
+  g_rich_edit_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(t.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&whole_pair_selection)));
+  ASSERT_NE(g_rich_edit_proc, nullptr);
+  std::string text;
+  while (text.size() + 64 < 9999) text += std::string(63, 'a') + "\n";
+  text += std::string(9999 - text.size(), 'a');
+  text += "\xF0\x9F\x98\x80";  // U+1F600: positions 9999 and 10000
+  while (text.size() + 64 < kTranscriptLimit) text += std::string(63, 'b') + "\n";
+  // With the link's break and six characters the transcript is at its limit.
+  text += std::string(kTranscriptLimit - 7 + 2 - text.size(), 'b');
+  append_styled(t.get(), text, Style::answer, true);
+  const AppendResult link = append_styled(t.get(), "문서에 적용", Style::link, true);
+  ASSERT_EQ(t.range(9999, 10001), L"\U0001F600");
+  ASSERT_EQ(link.end, kTranscriptLimit);
+
+  const AppendResult r = append_styled(t.get(), "끝", Style::note, true);
+  ASSERT_GT(r.trimmed, 0u);
+  EXPECT_EQ(t.range(link.start - r.trimmed, link.end - r.trimmed), L"문서에 적용");
   EXPECT_EQ(t.range(r.start, r.end), L"끝");
 }
 

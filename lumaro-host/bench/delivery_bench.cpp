@@ -42,6 +42,7 @@ class IdleWorkers final : public Workers {
   PanelCheck hangul_status(WindowId, uint32_t) override { return {}; }
   std::variant<HangulRead, std::string> hangul_read(WindowId, uint32_t) override { return std::string(); }
   std::string hangul_apply(const HangulApply&) override { return {}; }
+  bool hold_hangul(uint32_t) override { return true; }
   void release_hangul(uint32_t) override {}
   std::vector<std::string> codex_turn_notes(const std::string&) override { return {}; }
 };

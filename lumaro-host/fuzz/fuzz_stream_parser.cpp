@@ -8,7 +8,8 @@
 // - the kept plain-text output stops growing at kOtherOutputLimit (plus the
 //   line that crosses it);
 // - finish() ends with exactly one finished item, and a turn with no error
-//   has an answer: output seen before, or the fallback text item;
+//   has an answer: output seen before, or text items from finish() (the
+//   fallback answer, or text held back for a result that never came);
 // - the standard error tail is at most kStderrTailChars characters.
 //
 // Input: byte 0 picks the tool (modulo 4, in CliKind order: '0' Claude Code,
@@ -107,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_text(finished->conversation_id);
   check_text(finished->error);
   if (!finished->error) {
-    check(answered || (last.size() == 2 && std::holds_alternative<TextItem>(last[0])));
+    bool texts_before = last.size() >= 2;
+    for (size_t i = 0; i + 1 < last.size(); ++i) {
+      texts_before = texts_before && std::holds_alternative<TextItem>(last[i]);
+    }
+    check(answered || texts_before);
   }
 
   const std::string tail = stderr_tail(err);

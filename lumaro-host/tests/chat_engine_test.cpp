@@ -10,12 +10,18 @@
 #include <mutex>
 #include <thread>
 
+#include "ipc/answer_notes.h"
 #include "ipc/codec.h"
 #include "log/log.h"
 #include "mock/mock_steps.h"
 #include "support/fake_workers.h"
 
 namespace lumaro {
+
+void PrintTo(const DocumentRead& r, std::ostream* os) {
+  *os << (r.path ? *r.path : "(unsaved)") << (r.selection ? " selection" : " caret");
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -727,13 +733,131 @@ TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
   EXPECT_EQ(applies[0].w, 5u);
   EXPECT_EQ(applies[0].pid, 101u);
   EXPECT_EQ(applies[0].text, "새 글");
-  EXPECT_EQ(applies[0].snapshot, "C:\\snap\\5.hwp");
-  EXPECT_TRUE(applies[0].selection);
+  // "새 글" is no answer of this panel: the latest read is all there is.
+  EXPECT_EQ(applies[0].reads, (std::vector<DocumentRead>{{"C:\\snap\\5.hwp", true}}));
 
   // The connection's end lets go of its Hangul process.
   registry.remove(1);
   engine.forget_connection(1);
   EXPECT_EQ(workers.calls().back(), "release_hangul 101");
+}
+
+// An apply names its answer only by the text; each answer keeps the read of
+// the document it answers, so an older answer is never applied with a later
+// question's read (into another document, or at the caret instead of over
+// its selection).
+TEST_F(ChatEngineTest, EachHangulAnswerIsAppliedWithTheReadItAnswered) {
+  hello(1, "C:\\Program Files\\Hnc\\Hwp.exe");
+  open(1, 5);
+  env.join_all();
+  a->take();
+  // The text as the panel keeps it: blocks joined by line breaks.
+  auto panel_answer = [](const std::vector<Event>& events) {
+    std::string answer;
+    for (auto& piece : only<TextEvent>(events)) answer += (piece.new_block && !answer.empty() ? "\n" : "") + piece.text;
+    return answer;
+  };
+  workers.hangul_document = HangulRead{"가 문서의 글", "C:\\a.hwp", true, ""};
+  const std::string first = panel_answer(turn(1, 5, "요약"));
+  workers.hangul_document = HangulRead{"나 문서의 글", "C:\\b.hwp", false, ""};
+  const std::string second = panel_answer(turn(1, 5, "요약"));
+  ASSERT_NE(first, second);
+
+  // A tool's answer whose broken tail it took back, and a failed answer,
+  // which the panel does not offer to apply.
+  env.mock = false;
+  workers.tool_job_starts = true;
+  workers.hangul_document = HangulRead{"다 문서", "C:\\c.hwp", false, ""};
+  send(1, 5, "요약");
+  env.join_all();
+  ReplyAddress to = workers.turns().back().reply;
+  engine.deliver(to, TextItem{"셋째 답", true});
+  engine.deliver(to, TextItem{" 끊긴 글", false});
+  engine.deliver(to, NoteItem{retract_note(5)});
+  engine.deliver(to, TextItem{"끝", true});
+  engine.deliver(to, FinishedItem{});
+  workers.hangul_document = HangulRead{"라 문서", "C:\\d.hwp", false, ""};
+  send(1, 5, "요약");
+  env.join_all();
+  to = workers.turns().back().reply;
+  engine.deliver(to, TextItem{"실패한 답", true});
+  engine.deliver(to, FinishedItem{std::nullopt, std::string("오류")});
+
+  const DocumentRead a_read{"C:\\a.hwp", true}, b_read{"C:\\b.hwp", false}, c_read{"C:\\c.hwp", false},
+      d_read{"C:\\d.hwp", false};
+  const std::pair<std::string, std::vector<DocumentRead>> cases[] = {
+      {first, {a_read}},
+      {second, {b_read}},
+      {"셋째 답\n끝", {c_read}},
+      {"실패한 답", {d_read}},       // never offered: as any text the panel never got
+      {"모르는 글", {d_read}},       // the latest read
+      {"셋째 답 끊긴 글\n끝", {d_read}},
+  };
+  for (const auto& [text, reads] : cases) {
+    engine.dispatch(1, ApplyRequest{5, text});
+    env.join_all();
+    EXPECT_EQ(workers.applies().back().reads, reads) << text;
+  }
+}
+
+// Every Hangul process a connection announced is held from its hello and
+// let go at its end, each once.
+TEST_F(ChatEngineTest, AConnectionLetsGoOfEveryHangulProcessItAnnounced) {
+  const std::string hwp = "C:\\Program Files\\Hnc\\Hwp.exe";
+  engine.dispatch(1, HelloRequest{101, 64, hwp});
+  engine.dispatch(1, HelloRequest{202, 64, hwp});
+  engine.dispatch(1, HelloRequest{101, 64, hwp});  // announced again: held once
+  hello(2, "C:\\Windows\\notepad.exe");          // not Hangul: nothing held
+  workers.hangul_holds_granted = false;
+  engine.dispatch(1, HelloRequest{303, 64, hwp});  // the workers hold no more
+  env.join_all();
+  registry.remove(1);
+  engine.forget_connection(1);
+  registry.remove(2);
+  engine.forget_connection(2);
+  std::vector<std::string> held;
+  for (const auto& call : workers.calls()) {
+    if (call.rfind("hold_hangul", 0) == 0 || call.rfind("release_hangul", 0) == 0) held.push_back(call);
+  }
+  EXPECT_EQ(held, (std::vector<std::string>{"hold_hangul 101", "hold_hangul 202", "hold_hangul 303",
+                                            "release_hangul 101", "release_hangul 202"}));
+}
+
+// Hangul answers one caller at a time: panels of one process that open while
+// its status check runs share that check instead of being refused as busy.
+TEST_F(ChatEngineTest, PanelsOfOneHangulProcessShareItsStatusCheck) {
+  const std::string hwp = "C:\\Program Files\\Hnc\\Hwp.exe";
+  engine.dispatch(1, HelloRequest{101, 64, hwp});
+  engine.dispatch(2, HelloRequest{101, 64, hwp});  // the same process, reconnected
+  env.join_all();
+  workers.hangul_check = {true, "한글 연결됨 · a.hwp · 3쪽"};
+  int checks = 0;
+  workers.during_hangul_status = [&] {
+    if (++checks > 1) return;
+    open(1, 6);
+    open(2, 5);
+  };
+  open(1, 5);
+  env.join_all();
+  EXPECT_EQ(checks, 1);
+  const std::vector<std::string> conn{R"({"ok":true,"t":"conn","text":"한글 연결 확인 중","w":5})",
+                                      R"({"ok":true,"t":"conn","text":"한글 연결 확인 중","w":6})",
+                                      R"({"ok":true,"t":"conn","text":"한글 연결됨 · a.hwp · 3쪽","w":5})",
+                                      R"({"ok":true,"t":"conn","text":"한글 연결됨 · a.hwp · 3쪽","w":6})"};
+  auto conn_lines = [](const std::vector<Event>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : only<ConnEvent>(events)) out.push_back(encode(Event(e)));
+    return out;
+  };
+  EXPECT_EQ(conn_lines(a->take()), conn);
+  EXPECT_EQ(conn_lines(b->take()),
+            (std::vector<std::string>{conn[0], R"({"ok":true,"t":"conn","text":"한글 연결됨 · a.hwp · 3쪽","w":5})"}));
+  EXPECT_TRUE(session(1, 5).ready && session(1, 6).ready && session(2, 5).ready);
+
+  // Once that check has ended, a panel that opens gets a check of its own.
+  open(1, 7);
+  env.join_all();
+  EXPECT_EQ(checks, 2);
 }
 
 }  // namespace

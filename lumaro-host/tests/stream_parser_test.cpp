@@ -115,10 +115,17 @@ TEST(StreamFixture, ClaudeCodeAbandonedStreamIsTakenBack) {
   EXPECT_EQ(got, want);
 }
 
+// The tool writes an API failure as a made-up ("<synthetic>") message and
+// again as the result's error: the panel shows it once, as the error.
 TEST(StreamFixture, ClaudeCodeErrors) {
   EXPECT_EQ(run(CliKind::ClaudeCode, fixture("claude_result_error.jsonl")),
-            (Lines{"note §effort:", "note §model:claude-opus-4-1-20250805", "text+ Invalid API key · Please run /login",
+            (Lines{"note §effort:", "note §model:claude-opus-4-1-20250805",
                    "done id=8d2e4b10-9a7c-4f3e-b5d1-06c2a9e7f3b8 error=\"Invalid API key · Please run /login\""}));
+  // The answer streamed before the failure stays.
+  EXPECT_EQ(run(CliKind::ClaudeCode, fixture("claude_api_error_after_text.jsonl")),
+            (Lines{"note §effort:", "note §model:claude-opus-4-1-20250805", "text+ 문서를 읽고 ", "text 고치겠습니다.",
+                   "done id=5b9e2d71-0c4a-4f8e-a6d3-91e7c2b08f46 error=\"API Error: 529 Overloaded. The service is "
+                   "busy; try again shortly.\""}));
   EXPECT_EQ(run(CliKind::ClaudeCode, fixture("claude_error_without_text.jsonl")),
             (Lines{"note §effort:", "note §model:claude-sonnet-4-5-20250929",
                    "note 앱 연결 실패 (cellwick: pending" + kMcpHint,
@@ -145,6 +152,10 @@ TEST(StreamFixture, CodexExec) {
   EXPECT_EQ(run(CliKind::Codex, fixture("codex_turn_failed.jsonl")),
             (Lines{"done id=0199c1f2-7d3a-7b40-9e51-2a8f6c0d4e17 error=\"stream disconnected before completion: "
                    "Your input exceeds the context window of this model.\""}));
+  // The API's reply body as the message: the panel shows the message inside.
+  EXPECT_EQ(run(CliKind::Codex, fixture("codex_api_error_body.jsonl")),
+            (Lines{"done id=0199e3b7-52c1-7a08-8f4d-6b1e9a2c7d35 error=\"The 'gpt-5.9-codex' model is not supported "
+                   "when using Codex with a ChatGPT account.\""}));
 }
 
 TEST(StreamFixture, ReadingStopsAtTheFirstLineThatIsNotUtf8) {
@@ -328,6 +339,58 @@ TEST(StreamClaude, AbandonedBlocksRetractOnlyTheirOwnText) {
             (Lines{"text+ abc"}));
 }
 
+// Text of a made-up ("<synthetic>") message waits for the result: a failed
+// turn shows it only as the error; otherwise it is shown, in its place.
+TEST(StreamClaude, SyntheticMessageTextIsShownOnce) {
+  auto assistant = [](const char* model, const char* id, const char* text) {
+    return std::string(R"({"type":"assistant","message":{"id":")") + id + R"(","model":")" + model +
+           R"(","content":[{"type":"text","text":")" + text + R"("}]}})";
+  };
+  const std::string synthetic = assistant("<synthetic>", "u-1", "API Error: 500 Internal server error");
+  const std::string failed = R"({"type":"result","is_error":true,"result":"API Error: 500 Internal server error"})";
+  const std::string succeeded = R"({"type":"result","is_error":false,"result":"No response requested."})";
+  const std::string delta = R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"text":"실제"}}})";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    Lines want;
+  };
+  const Case cases[] = {
+      {"failed turn: the error only", {synthetic, failed}, {"done id=- error=\"API Error: 500 Internal server error\""}},
+      {"events that show nothing in between",
+       {synthetic, R"({"type":"system","subtype":"api_retry","attempt":1})", R"({"type":"user","message":{}})",
+        R"({"type":"stream_event","event":{"type":"message_stop"}})", failed},
+       {"done id=- error=\"API Error: 500 Internal server error\""}},
+      {"result without text: the message explains the failure",
+       {synthetic, R"({"type":"result","is_error":true})"},
+       {"done id=- error=\"API Error: 500 Internal server error\""}},
+      {"turn that succeeds shows the text",
+       {assistant("<synthetic>", "u-2", "No response requested."), succeeded},
+       {"text+ No response requested.", "done id=- error=-"}},
+      {"no result: the text is the answer",
+       {assistant("<synthetic>", "u-2", "**No** response requested.")},
+       {"text+ No response requested.", "done id=- error=-"}},
+      {"text after it comes after it",
+       {synthetic, delta, failed},
+       {"text+ API Error: 500 Internal server error", "text+ 실제",
+        "done id=- error=\"API Error: 500 Internal server error\""}},
+      {"a newer one releases the older",
+       {assistant("<synthetic>", "u-0", "first"), synthetic, failed},
+       {"text+ first", "done id=- error=\"API Error: 500 Internal server error\""}},
+      {"a model's unstreamed answer is never held",
+       {assistant("claude-opus-4-1", "msg_1", "진짜 답"), failed},
+       {"text+ 진짜 답", "done id=- error=\"API Error: 500 Internal server error\""}},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    for (const std::string& line : c.lines) output += line + "\n";
+    Lines got = run(CliKind::ClaudeCode, output);
+    ASSERT_FALSE(got.empty());
+    got.erase(got.begin());  // the effort note
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+}
+
 TEST(StreamClaude, StreamedIdSetIsBounded) {
   StreamParser p(CliKind::ClaudeCode, "", std::nullopt);
   for (size_t i = 0; i <= kMaxStreamedMessageIds; ++i) {
@@ -372,6 +435,42 @@ TEST(StreamCodex, Mapping) {
        {}},
       {"reconnect", R"({"type":"error","message":"Reconnecting... 3/5"})", {}, {}, {}},
       {"error object first", R"({"type":"error","message":"outer","error":{"message":"inner"}})", {}, {}, "inner"},
+      {"reply body as message",
+       R"({"type":"error","message":" {\"error\": {\"message\": \"bad model\", \"type\": \"x\"}}\n"})",
+       {},
+       {},
+       "bad model"},
+      {"reply body in turn.failed",
+       R"({"type":"turn.failed","error":{"message":"{\"error\":{\"message\":\"한도 초과\"}}"}})",
+       {},
+       {},
+       "한도 초과"},
+      {"reply body in an error item",
+       R"({"type":"item.completed","item":{"type":"error","message":"{\"error\":{\"message\":\"overloaded\"}}"}})",
+       {},
+       {},
+       "overloaded"},
+      {"body without error.message is kept",
+       R"({"type":"error","message":"{\"detail\":\"x\"}"})",
+       {},
+       {},
+       R"({"detail":"x"})"},
+      {"blank error.message keeps the body",
+       R"({"type":"error","message":"{\"error\":{\"message\":\" \"}}"})",
+       {},
+       {},
+       R"({"error":{"message":" "}})"},
+      {"error.message not a string keeps the body",
+       R"({"type":"error","message":"{\"error\":{\"message\":5}}"})",
+       {},
+       {},
+       R"({"error":{"message":5}})"},
+      {"broken JSON is kept", R"({"type":"error","message":"{\"error\": {"})", {}, {}, R"({"error": {)"},
+      {"body after other text is kept",
+       R"({"type":"error","message":"status 400: {\"error\":{\"message\":\"m\"}}"})",
+       {},
+       {},
+       R"(status 400: {"error":{"message":"m"}})"},
       {"error string", R"({"type":"error","error":"plain"})", {}, {}, "plain"},
       {"blank message falls back", R"({"type":"error","message":""})", {}, {}, "요청이 실패했습니다"},
       {"turn failed does not skip reconnect text",

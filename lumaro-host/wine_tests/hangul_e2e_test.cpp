@@ -190,5 +190,25 @@ TEST_F(HangulE2E, AClosedHangulIsReportedAndANewOneIsFound) {
   EXPECT_EQ(t.text, "○ 새 문서");
 }
 
+// An answer goes only into the document its question was asked about: a
+// question on a.hwp, then one on b.hwp, and the first answer's link refused.
+TEST_F(HangulE2E, AnOlderAnswerIsNotAppliedIntoTheNextDocument) {
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"가 문서의 문단"}}, {"caret", {0, 0}}, {"path", "C:\\docs\\a.hwp"}}));
+  EXPECT_EQ(open_panel(), "한글 연결됨 · a.hwp · 3쪽");
+  const Turn first = ask("요약");
+  EXPECT_EQ(first.error, "");
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"나 문서의 문단"}}, {"caret", {0, 0}}, {"path", "C:\\docs\\b.hwp"}}));
+  const Turn second = ask("요약");
+  EXPECT_EQ(second.error, "");
+  ASSERT_NE(first.text, second.text);
+
+  EXPECT_EQ(apply(first.text), "보낼 내용이 올바르지 않습니다. (문서가 바뀌었습니다. 다시 요청하십시오.)");
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"나 문서의 문단"}));
+  EXPECT_EQ(hwp.state()["undo_steps"], 0);
+  // b.hwp's own answer still goes in.
+  EXPECT_EQ(apply(second.text), "커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
+  EXPECT_EQ(hwp.state()["undo_steps"], 1);
+}
+
 }  // namespace
 }  // namespace lumaro

@@ -95,6 +95,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < 1000; ++i) paragraphs.push_back(line);
     hwp.setup({{"paragraphs", paragraphs}, {"selection", {0, 0, 999, 1000}}, {"clear_calls", true}});
     HwpClientRegistry registry;
+    registry.hold(hwp.pid);
     auto client = registry.client_for_pid(hwp.pid);
     std::vector<double> scan_s;
     size_t bytes = 0, steps = 0;

@@ -160,7 +160,7 @@ TEST(HangulSteps, ApplyChoosesTableOrTextAndReportsUndoSteps) {
   for (auto& c : cases) {
     Script s(std::move(c.replies));
     const auto call = s.caller();
-    EXPECT_EQ(hangul_apply_step(&call, c.answer, std::string("C:\\a.hwp"), c.selection), c.note) << c.answer;
+    EXPECT_EQ(hangul_apply_step(&call, c.answer, {DocumentRead{"C:\\a.hwp", c.selection}}), c.note) << c.answer;
     std::vector<std::string> sent;
     for (auto& x : s.sent) sent.push_back(x.what);
     EXPECT_EQ(sent, c.sent) << c.answer;
@@ -174,7 +174,7 @@ TEST(HangulSteps, ApplySnapshotComparisonAndTableLimit) {
   (void)take_captured_log_lines();
 #endif
   const std::string table = "|a|b|c|d|\n|-|-|-|-|\n|1|2|3|4|\n|5|6|7|8|";
-  EXPECT_EQ(hangul_apply_step(&call, table, std::nullopt, false),
+  EXPECT_EQ(hangul_apply_step(&call, table, {}),
             "표를 만들었습니다. 한글의 실행 취소(Ctrl+Z) 13회로 되돌릴 수 있습니다.");
   ASSERT_EQ(s.sent.size(), 2u);
   EXPECT_EQ(s.sent[1].limit_ms, 4800u);
@@ -184,8 +184,34 @@ TEST(HangulSteps, ApplySnapshotComparisonAndTableLimit) {
 
   Script absent({HwpReply{status(std::nullopt)}});
   const auto call2 = absent.caller();
-  EXPECT_EQ(hangul_apply_step(&call2, "x", std::string("C:\\a.hwp"), false),
+  EXPECT_EQ(hangul_apply_step(&call2, "x", {DocumentRead{"C:\\a.hwp", false}}),
             "보낼 내용이 올바르지 않습니다. (문서가 바뀌었습니다. 다시 요청하십시오.)");
+}
+
+// An answer that may belong to several reads (the same text answered twice)
+// goes into the document one of them was read from, the way that one read.
+TEST(HangulSteps, ApplyTakesTheReadOfTheDocumentItFinds) {
+  const std::string changed = "보낼 내용이 올바르지 않습니다. (문서가 바뀌었습니다. 다시 요청하십시오.)";
+  const std::vector<DocumentRead> reads{{"C:\\b.hwp", false}, {"C:\\a.hwp", true}};
+  struct Case {
+    std::optional<std::string> open;  // the document Hangul has open at the apply
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"C:\\a.hwp", {"Status", "Replace 답"}},
+      {"C:\\b.hwp", {"Status", "Insert 답"}},
+      {"C:\\c.hwp", {"Status"}},
+      {std::nullopt, {"Status"}},
+  };
+  for (const auto& c : cases) {
+    Script s({HwpReply{status(c.open)}, HwpReply{reply::Inserted{{}, 1, 1}}});
+    const auto call = s.caller();
+    const std::string note = hangul_apply_step(&call, "답", reads);
+    std::vector<std::string> sent;
+    for (auto& x : s.sent) sent.push_back(x.what);
+    EXPECT_EQ(sent, c.sent) << c.open.value_or("(unsaved)");
+    EXPECT_EQ(note == changed, c.sent.size() == 1) << note;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // steps send them; the document is read back from the stand-in.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "base/deadline.h"
 #include "base/thread_win.h"
 #include "hwp/hwp_worker_win.h"
@@ -21,13 +23,14 @@ class Worker : public testing::Test {
     ASSERT_FALSE(standin_exe().empty()) << "LUMARO_TEST_HWP is not set";
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_TRUE(hwp.start());
+    ASSERT_TRUE(registry.hold(hwp.pid));
     auto c = registry.client_for_pid(hwp.pid);
     ASSERT_TRUE(c);
     client = *c;
   }
   void TearDown() override {
     client.reset();
-    registry.remove(hwp.pid);
+    registry.release(hwp.pid);
     hwp.stop();
     CoUninitialize();
   }
@@ -212,6 +215,7 @@ TEST_F(Worker, EachProcessHasItsOwnWorker) {
   ASSERT_TRUE(second.start());
   ASSERT_TRUE(hwp.setup({{"path", "C:\\one.hwp"}}));
   ASSERT_TRUE(second.setup({{"path", "C:\\two.hwp"}, {"delay_ms", 200}}));
+  ASSERT_TRUE(registry.hold(second.pid));
   auto other = registry.client_for_pid(second.pid);
   ASSERT_TRUE(other);
   std::optional<HwpResult<HwpReply>> slow;
@@ -220,7 +224,7 @@ TEST_F(Worker, EachProcessHasItsOwnWorker) {
   WaitForSingleObject(t.get(), 10000);
   ASSERT_TRUE(slow && *slow);
   EXPECT_EQ(std::get<reply::StatusInfo>(**slow).path, "C:\\two.hwp");
-  registry.remove(second.pid);
+  registry.release(second.pid);
 }
 
 TEST_F(Worker, TheWorkerEndsAfterItsLastClientAndItsRunningCommand) {
@@ -230,6 +234,7 @@ TEST_F(Worker, TheWorkerEndsAfterItsLastClientAndItsRunningCommand) {
     if (h) DuplicateHandle(GetCurrentProcess(), h.get(), GetCurrentProcess(), &worker, 0, FALSE, DUPLICATE_SAME_ACCESS);
     return h;
   });
+  ASSERT_TRUE(watched.hold(hwp.pid));
   auto c = watched.client_for_pid(hwp.pid);
   ASSERT_TRUE(c);
   ASSERT_TRUE(hwp.setup({{"delay_ms", 200}}));
@@ -239,7 +244,7 @@ TEST_F(Worker, TheWorkerEndsAfterItsLastClientAndItsRunningCommand) {
     mine.reset();
   });
   c->reset();
-  watched.remove(hwp.pid);  // the panel's connection ended while the apply runs
+  watched.release(hwp.pid);  // the panel's connection ended while the apply runs
   WaitForSingleObject(t.get(), 10000);
   ASSERT_TRUE(applied && *applied);
   EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
@@ -248,10 +253,66 @@ TEST_F(Worker, TheWorkerEndsAfterItsLastClientAndItsRunningCommand) {
 
   // A worker that cannot start is reported and leaves the rest working.
   HwpClientRegistry failing([](std::function<void()>) { return UniqueHandle(); });
+  ASSERT_TRUE(failing.hold(hwp.pid));
   auto none = failing.client_for_pid(hwp.pid);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message, "스레드 시작 실패");
   EXPECT_TRUE(call(cmd::Status{}));
+}
+
+// A process is reachable while a panel connection holds it: a step that
+// starts after its connection ended starts no worker, every holder's end is
+// counted, and the number of processes held is bounded.
+TEST_F(Worker, WorkersLiveOnlyWhileAConnectionHoldsTheirProcess) {
+  std::atomic<int> started{0};
+  HwpClientRegistry counted([&](std::function<void()> body) {
+    ++started;
+    return start_thread(std::move(body));
+  });
+  EXPECT_FALSE(counted.client_for_pid(hwp.pid));  // never announced
+  ASSERT_TRUE(counted.hold(hwp.pid));
+  ASSERT_TRUE(counted.hold(hwp.pid));  // a second connection of the same process
+  auto first = counted.client_for_pid(hwp.pid);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE((*first)->call(cmd::Status{}, kLimit));
+  counted.release(hwp.pid);
+  auto same = counted.client_for_pid(hwp.pid);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->get(), first->get());
+  counted.release(hwp.pid);
+  const auto late = counted.client_for_pid(hwp.pid);  // a step after the last connection ended
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().kind, HwpErrorKind::NotFound);
+  EXPECT_EQ(started.load(), 1);
+
+  for (uint32_t pid = 1; pid <= kMaxHangulProcesses; ++pid) ASSERT_TRUE(counted.hold(pid));
+  EXPECT_FALSE(counted.hold(kMaxHangulProcesses + 1));
+  counted.release(1);
+  EXPECT_TRUE(counted.hold(kMaxHangulProcesses + 1));
+}
+
+// Clean-up calls run after a command's time is up, and only they do.
+TEST_F(Worker, ATableThatRunsOutOfTimeIsStillLeft) {
+  // A dialog opens at the first move to the next cell and outlasts the limit.
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"위", "아래"}}, {"caret", {0, 1}}, {"modal_on", "Run"}, {"modal_ms", 6000}}));
+  const std::vector<std::vector<std::string>> cells(3, {"가", "나", "다"});
+  EXPECT_EQ(failed(cmd::CreateTable{cells, 3, 3, 150.0, false}, 3000).kind, HwpErrorKind::Timeout);
+  // The worker goes on until the deadline stops the filling.
+  ASSERT_TRUE(wait_until(Deadline::after(std::chrono::seconds(20)), [&] { return call(cmd::Status{}).ok(); }, 50));
+  const json state = hwp.state();
+  ASSERT_EQ(texts(), (std::vector<std::string>{"위", "<table>", "", "아래"})) << state.dump();
+  EXPECT_EQ(state["blocks"][1]["table"], json::parse(R"([["가","",""],["","",""],["","",""]])"));
+  EXPECT_EQ(state["in_table"], false);
+}
+
+TEST_F(Worker, AScanReleasedAfterItsTimeReadsNoFurther) {
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"첫 문단입니다", "둘째 문단"}}, {"selection", {0, 2, 1, 2}},
+                         {"scan_extra_lines", true}, {"modal_on", "ReleaseScan"}, {"modal_ms", 1500},
+                         {"clear_calls", true}}));
+  EXPECT_EQ(failed(cmd::ReadSelection{}, 300).kind, HwpErrorKind::Timeout);
+  ASSERT_TRUE(wait_until(Deadline::after(std::chrono::seconds(20)), [&] { return call(cmd::Status{}).ok(); }, 50));
+  EXPECT_EQ(calls_named("ReleaseScan").size(), 1u);
+  EXPECT_TRUE(calls_named("GetTextFile").empty());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ std::string with_crlf_breaks(std::string_view text) {
   out.reserve(text.size() + text.size() / 16);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\0') continue;  // the control would take nothing after it
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // its LF writes the pair
     if (c == '\n') out += '\r';
     out += c;
@@ -37,6 +38,25 @@ std::string_view cut_utf8(std::string_view text, size_t max_bytes) noexcept {
   size_t end = max_bytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
+}
+
+std::string_view cut_context(std::string_view text, size_t max_bytes) noexcept {
+  std::string_view cut = cut_utf8(text, max_bytes);
+  if (cut.size() < text.size() && !cut.empty() && cut.back() == '\r' && text[cut.size()] == '\n') {
+    cut.remove_suffix(1);
+  }
+  return cut;
+}
+
+size_t edit_positions(std::string_view text, bool crlf_counts_once) noexcept {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    n += byte >= 0xF0 ? 2 : 1;  // four-byte sequences are surrogate pairs
+    if (crlf_counts_once && byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return n;
 }
 
 }  // namespace lumaro::hook

@@ -1,5 +1,6 @@
 // What the panel read from an application's edit control with a question,
-// kept with its answer so that applying it later writes over the same range.
+// kept with its answer so that applying it later writes over the same range:
+// the range that was sent, never text the answer was not made from.
 // A plain value; any thread.
 #pragma once
 
@@ -16,6 +17,10 @@ struct EditContext {
   uint32_t selection_start = 0;  // UTF-16 positions, start <= end
   uint32_t selection_end = 0;
   ContextSource source = ContextSource::none;
+  // `text` is only the front of the document or selection (it was too long);
+  // then the sent part ends at control position `sent_end`.
+  bool cut = false;
+  uint32_t sent_end = 0;
 };
 
 }  // namespace lumaro::hook

@@ -49,8 +49,11 @@ BOOL CALLBACK consider_child(HWND child, LPARAM param) noexcept {
   return TRUE;
 }
 
-std::wstring whole_text(HWND edit) {
-  const int length = std::min(GetWindowTextLengthW(edit), kMaxWholeTextUnits);
+// `capped` tells whether the text was longer than what is read.
+std::wstring whole_text(HWND edit, bool& capped) {
+  const int full = GetWindowTextLengthW(edit);
+  const int length = std::min(full, kMaxWholeTextUnits);
+  capped = full > length;
   if (length <= 0) return {};
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
   const int got = GetWindowTextW(edit, text.data(), length + 1);
@@ -84,21 +87,33 @@ EditContext read_context(HWND target) {
   DWORD a = 0, b = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   const DWORD lo = std::min(a, b), hi = std::max(a, b);
+  const bool rich = is_rich_edit_class(lower_class_name(edit));
   std::wstring wide;
+  bool capped = false;
   if (lo == hi) {
-    wide = whole_text(edit);
+    wide = whole_text(edit, capped);
     context.source = ContextSource::whole_document;
   } else {
-    if (is_rich_edit_class(lower_class_name(edit))) {
-      wide = rich_range(edit, lo, std::min(hi - lo, kMaxRangeUnits));
+    if (rich) {
+      const DWORD units = std::min(hi - lo, kMaxRangeUnits);
+      capped = units < hi - lo;
+      wide = rich_range(edit, lo, units);
     } else {
-      const std::wstring all = whole_text(edit);
+      bool ignored = false;
+      const std::wstring all = whole_text(edit, ignored);
       const size_t from = std::min<size_t>(lo, all.size()), to = std::min<size_t>(hi, all.size());
       wide = all.substr(from, to - from);
     }
     context.source = ContextSource::selection;
   }
-  context.text = std::string(cut_utf8(to_utf8(wide), kContextBytes));
+  const std::string full = to_utf8(wide);
+  context.text = std::string(cut_context(full, kContextBytes));
+  context.cut = capped || context.text.size() < full.size();
+  // Positions of the sent part: a selection's range reads one unit per
+  // position, a rich edit's whole text gives CR LF for one paragraph mark.
+  const bool whole = context.source == ContextSource::whole_document;
+  const size_t start = whole ? 0 : lo;
+  context.sent_end = static_cast<uint32_t>(start + edit_positions(context.text, whole && rich));
   context.edit = window_id(edit);
   context.selection_start = lo;
   context.selection_end = hi;
@@ -115,11 +130,14 @@ ApplyOutcome apply_answer(HWND target, const EditContext& asked, std::string_vie
   const HWND edit = window_handle(context.edit);
   if (!IsWindow(edit)) return ApplyOutcome::no_edit;
   const std::wstring wide = to_wide(with_crlf_breaks(text));
-  if (context.source == ContextSource::whole_document) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-  } else {
-    SendMessageW(edit, EM_SETSEL, context.selection_start, context.selection_end);
-  }
+  // Only what was sent is replaced: the rest of a document or selection too
+  // long to send is kept as it is.
+  const bool whole = context.source == ContextSource::whole_document;
+  const WPARAM start = whole ? 0 : context.selection_start;
+  const LPARAM end = context.cut ? static_cast<LPARAM>(context.sent_end)
+                     : whole     ? -1
+                                 : static_cast<LPARAM>(context.selection_end);
+  SendMessageW(edit, EM_SETSEL, start, end);
   SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
   log_line("문서에 적용 " + std::to_string(count_code_points(answer)) + "자");
   return ApplyOutcome::applied;

@@ -20,14 +20,16 @@ namespace lumaro::hook {
 HWND find_edit(HWND target) noexcept;
 
 // The selection of the target's edit control, or its whole text when nothing
-// is selected; source none when it has no edit control.
+// is selected, cut to kContextBytes (then marked cut); source none when it
+// has no edit control.
 EditContext read_context(HWND target);
 
 enum class ApplyOutcome : uint8_t { applied, no_edit };
 
 // Writes the answer's text to paste (its first fenced block, else the whole
 // answer trimmed) over the range the question was asked about: the whole
-// text or the selection as it was then. A context without source is looked
+// text or the selection as it was then, or, when that was cut, only its
+// front that was sent. A context without source is looked
 // up again now. Logs "문서에 적용 {}자" when done.
 ApplyOutcome apply_answer(HWND target, const EditContext& asked, std::string_view answer);
 

@@ -18,14 +18,22 @@ bool is_hidden_note(std::string_view text) noexcept {
   return text.size() > 1 && text.substr(0, kMark.size()) == kMark;
 }
 
-void Conversation::question_sent(EditContext context) {
+void Conversation::question_sent(EditContext context, uint64_t connection) {
   context_ = std::move(context);
   answer_.clear();
-  busy_ = true;
+  running_ = true;
+  done_arrived_ = false;
+  connection_ = connection;
   text_run_ = false;
 }
 
-void Conversation::connection_lost() { busy_ = false; }
+void Conversation::connection_seen(uint64_t connection) noexcept {
+  if (connection != connection_) running_ = false;
+}
+
+void Conversation::done_arrived() noexcept {
+  if (running_) done_arrived_ = true;
+}
 
 std::vector<Append> Conversation::on_text(std::string_view text, bool new_block) {
   const bool starts_block = new_block || !text_run_;
@@ -47,7 +55,8 @@ std::vector<Append> Conversation::on_note(std::string_view text) {
 }
 
 DoneOutcome Conversation::on_done(std::string_view error) {
-  busy_ = false;
+  running_ = false;
+  done_arrived_ = false;
   text_run_ = false;
   DoneOutcome out;
   if (!error.empty()) {

@@ -50,11 +50,22 @@ class Conversation {
  public:
   explicit Conversation(TargetKind kind) : kind_(kind) {}
 
-  bool busy() const noexcept { return busy_; }
-  // A question went out, asked about `context`.
-  void question_sent(EditContext context);
-  // The connection to the host is gone: nothing is running any more.
-  void connection_lost();
+  // A question runs on the host: Enter and the send button stop it. Ends
+  // with the host's "done" as soon as it has arrived, even while the answer
+  // before it is still being shown.
+  bool busy() const noexcept { return running_ && !done_arrived_; }
+  // The host has finished, but its "done" waits behind answer events still
+  // to be shown: they go first, so the next question follows the answer.
+  bool catching_up() const noexcept { return running_ && done_arrived_; }
+  // A question went out, asked about `context`, over the pipe connection
+  // numbered `connection`.
+  void question_sent(EditContext context, uint64_t connection);
+  // The pipe's connection number as the panel now sees it (0: none). A
+  // question sent over another connection can no longer be answered:
+  // nothing runs any more.
+  void connection_seen(uint64_t connection) noexcept;
+  // The running question's "done" has arrived and waits to be shown.
+  void done_arrived() noexcept;
 
   std::vector<Append> on_text(std::string_view text, bool new_block);
   std::vector<Append> on_tool(std::string_view name, std::string_view args);
@@ -77,7 +88,9 @@ class Conversation {
 
  private:
   TargetKind kind_;
-  bool busy_ = false;
+  bool running_ = false;
+  bool done_arrived_ = false;
+  uint64_t connection_ = 0;
   bool text_run_ = false;
   AnswerBuffer answer_;
   EditContext context_;

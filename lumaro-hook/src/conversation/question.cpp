@@ -26,4 +26,12 @@ std::optional<Question> prepare_question(std::string_view input, size_t preset_i
   return q;
 }
 
+std::string context_line(const EditContext& context) {
+  if (context.source == ContextSource::none) return {};
+  const char* where = context.source == ContextSource::selection ? "선택 영역" : "문서 전체";
+  std::string line = std::string(where) + " " + std::to_string(count_code_points(context.text)) + "자 함께 보냄";
+  if (context.cut) line += " (길어서 앞부분만)";
+  return line;
+}
+
 }  // namespace lumaro::hook

@@ -1,5 +1,6 @@
 // Turning what the user typed (and the preset chosen) into the question that
-// is sent and the echo shown. Pure; any thread.
+// is sent and the echo shown, and the note on the context that goes with it.
+// Pure; any thread.
 #pragma once
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "apply/edit_context.h"
 
 namespace lumaro::hook {
 
@@ -32,5 +35,11 @@ struct Question {
 // Nothing when there is nothing to send: an empty input without a preset.
 // `preset_index` outside 1..3 means none.
 std::optional<Question> prepare_question(std::string_view input, size_t preset_index);
+
+// The note shown under a question sent with context: where it came from and
+// how many characters went ("문서 전체 12자 함께 보냄"), followed by
+// " (길어서 앞부분만)" when only its front went, as the Hangul read says it.
+// Empty for a context without source.
+std::string context_line(const EditContext& context);
 
 }  // namespace lumaro::hook

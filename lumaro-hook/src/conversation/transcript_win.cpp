@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_win.h"
+#include "panel/shaping_scope_win.h"
 
 namespace lumaro::hook {
 namespace {
@@ -87,28 +88,39 @@ void replace_selection(HWND edit, const std::wstring& text) {
   SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// Drops the first `count` characters a piece at a time: Wine's rich edit
-// takes longer per character the more it deletes at once (half of a full
-// transcript at once held the application's thread about three times as
-// long as in pieces of kTrimStep), and the result is the same.
+// Drops about the first `count` characters a piece at a time: Wine's rich
+// edit takes longer per character the more it deletes at once (half of a
+// full transcript at once held the application's thread about three times as
+// long as in pieces of kTrimStep), and the result is the same. Returns how
+// many positions the text lost, as the control counts them: a piece may end
+// inside a surrogate pair, and the control then keeps or takes the whole
+// pair, so the pieces need not add up to what was asked.
 constexpr LONG kTrimStep = 10000;
 
-void drop_front(HWND edit, LONG count) {
-  while (count > 0) {
-    const LONG step = std::min(count, kTrimStep);
+size_t drop_front(HWND edit, LONG count) {
+  const LONG before = text_length(edit);
+  LONG removed = 0;
+  while (removed < count) {
+    const LONG step = std::min(count - removed, kTrimStep);
     CHARRANGE front{0, step};
     SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&front));
     replace_selection(edit, L"");
-    count -= step;
+    const LONG now = before - text_length(edit);
+    if (now <= removed) break;  // nothing went: asking again would not help
+    removed = now;
   }
+  return static_cast<size_t>(std::max<LONG>(removed, 0));
 }
 
-// CR LF and LF both become CR, the rich edit's paragraph break.
+// CR LF and LF both become CR, the rich edit's paragraph break. NUL
+// characters are left out: the control takes text up to the first one, so
+// one NUL in a streamed piece would cut off the rest of the insertion.
 std::wstring as_paragraphs(std::string_view utf8) {
   std::wstring wide = to_wide(utf8);
   std::wstring out;
   out.reserve(wide.size());
   for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] == L'\0') continue;
     if (wide[i] == L'\r' && i + 1 < wide.size() && wide[i + 1] == L'\n') continue;
     out += wide[i] == L'\n' ? L'\r' : wide[i];
   }
@@ -120,12 +132,11 @@ std::wstring as_paragraphs(std::string_view utf8) {
 AppendResult append_styled(HWND transcript, std::string_view text, Style style, bool new_block) {
   AppendResult result;
   if (!transcript || !IsWindow(transcript)) return result;
+  const ShapingScope shaping;
   LONG end = caret_to_end(transcript);
   const LONG length = text_length(transcript);
   if (static_cast<size_t>(length) >= kTranscriptLimit) {
-    const LONG half = length / 2;
-    drop_front(transcript, half);
-    result.trimmed = static_cast<size_t>(half);
+    result.trimmed = drop_front(transcript, length / 2);
     end = caret_to_end(transcript);
   }
   if (new_block) {

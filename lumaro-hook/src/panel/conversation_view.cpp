@@ -178,9 +178,17 @@ void apply_event(PanelState& state, const Event& event, AppendBatch& batch) {
 }  // namespace
 
 void start_conversation(PanelState& state) {
+  // Whatever an earlier panel of this window left queued belongs to that
+  // panel's conversation, and its pending notification, if any, reached the
+  // window after that panel was gone.
+  drop_window_events(state.target);
   state.conversation = std::make_unique<Conversation>(target_kind(state));
-  state.ui.last_connected = pipe_connected();
+  state.ui.last_connection = pipe_connection();
   show_message(state, kWelcome, Style::note);
+}
+
+namespace {
+void catch_up(PanelState& state);
 }
 
 void send_question(PanelState& state) {
@@ -189,6 +197,11 @@ void send_question(PanelState& state) {
   const std::string input = input_text(state);
   const size_t preset = chosen_preset(state);
   const WindowId w = window_id(state.target);
+  // The host may have finished while the answer is still being shown: the
+  // rest of it goes first, then the new question, rather than a "stop" the
+  // host has no use for.
+  if (conversation->busy() && done_waiting(state.target)) conversation->done_arrived();
+  if (conversation->catching_up()) catch_up(state);
   if (conversation->busy()) {
     send_request(Request(StopRequest{w}));
     return;
@@ -203,9 +216,7 @@ void send_question(PanelState& state) {
   EditContext context = kind == TargetKind::EditControl ? read_context(state.target) : EditContext{};
   append(state, " " + question->echo + " ", Style::question, true);
   if (context.source != ContextSource::none) {
-    const char* where = context.source == ContextSource::selection ? "선택 영역" : "문서 전체";
-    append(state, std::string(where) + " " + std::to_string(count_code_points(context.text)) + "자 함께 보냄",
-           Style::note, true);
+    append(state, context_line(context), Style::note, true);
   } else if (kind == TargetKind::EditControl) {
     show_message(state, kNoEdit, Style::error);  // the question still goes, without context
   }
@@ -217,16 +228,16 @@ void send_question(PanelState& state) {
   request.provider = state.ui.current_provider;
   request.model = state.ui.current_model;
   request.preset = question->preset_id;
-  conversation->question_sent(std::move(context));
-  sync_busy(state);
   if (state.ui.input) SetWindowTextW(state.ui.input, L"");
   if (state.ui.preset) SendMessageW(state.ui.preset, CB_SETCURSEL, 0, 0);
 
-  if (!send_request(Request(std::move(request)))) {
-    conversation->connection_lost();  // nothing runs after all
-    sync_busy(state);
+  const uint64_t connection = queue_request(Request(std::move(request)));
+  if (connection == 0) {
     show_message(state, kNotQueued, Style::error);
+    return;
   }
+  conversation->question_sent(std::move(context), connection);
+  sync_busy(state);
 }
 
 void on_login(PanelState& state) {
@@ -261,25 +272,19 @@ void come_back_later(PanelState& state) {
   notify_again(state.target);
 }
 
-}  // namespace
-
-void on_pipe_message(PanelState& state) {
-  const uint64_t started = monotonic_ms();
-  // A panel without its window drops its events, all of them at once.
-  size_t& share = state.ui.turn_events;
-  share = std::clamp<size_t>(share, kEventsPerTurn, kWindowEventCapacity);
-  PendingEvents pending = take_events(state.target, state.panel ? share : kWindowEventCapacity);
-  const bool connected = pending.connected;
+// Takes at most `limit` of the window's events and shows them, with the
+// connection's state; what is left is the caller's to come back for.
+PendingEvents show_events(PanelState& state, size_t limit) {
+  PendingEvents pending = take_events(state.target, limit);
   AppendBatch batch;
-  if (connected != state.ui.last_connected) {
-    state.ui.last_connected = connected;
-    if (connected) {
-      if (pending.global) apply_event(state, *pending.global, batch);
-    } else {
-      if (state.conversation) state.conversation->connection_lost();
-      sync_busy(state);
-      state.ui.status_text.clear();
-    }
+  if (pending.connection != state.ui.last_connection) {
+    // Compared by number, so that a connection lost and made again while
+    // the thread was busy is noticed as well: the question that went out
+    // over the old one can no longer end.
+    state.ui.last_connection = pending.connection;
+    if (state.conversation) state.conversation->connection_seen(pending.connection);
+    state.ui.status_text.clear();
+    if (pending.connection != 0 && pending.global) apply_event(state, *pending.global, batch);
     if (state.panel) InvalidateRect(state.panel, nullptr, FALSE);
   } else if (pending.global) {
     // Applied again on every notification; a state seen twice changes nothing.
@@ -287,18 +292,47 @@ void on_pipe_message(PanelState& state) {
   }
   for (const Event& event : pending.own) apply_event(state, event, batch);
   batch.flush(state);
+  if (pending.done_waiting && state.conversation) state.conversation->done_arrived();
+  sync_busy(state);
+  probe_events_taken(state.target, pending.own);
+  return pending;
+}
+
+// The rest of a backlog whose "done" has arrived, at once: the user has
+// asked the next question.
+void catch_up(PanelState& state) {
+  if (show_events(state, kWindowEventCapacity).more) come_back_later(state);
+}
+
+}  // namespace
+
+void on_pipe_message(PanelState& state) {
+  const uint64_t started = monotonic_ms();
+  // A panel without its window drops its events, all of them at once.
+  size_t& share = state.ui.turn_events;
+  share = std::clamp<size_t>(share, kEventsPerTurn, kWindowEventCapacity);
+  const PendingEvents pending = show_events(state, state.panel ? share : kWindowEventCapacity);
   if (!pending.own.empty()) {
     const uint64_t took = monotonic_ms() - started;
     if (took > kSlowTurnMs) share = std::min(share * 2, kWindowEventCapacity);
     if (took < kSlowTurnMs / 2) share = std::max(share / 2, kEventsPerTurn);
   }
-  probe_events_taken(state.target, pending.own);
   if (pending.more) come_back_later(state);
 }
 
 void on_transcript_link(PanelState& state, const ENLINK& link) {
-  if (link.msg != WM_LBUTTONUP || !state.conversation) return;
-  const ApplyItem* item = state.conversation->item_at(static_cast<size_t>(std::max<LONG>(link.chrg.cpMin, 0)));
+  // A click is a press and a release on the same link. The second release of
+  // a double click follows WM_LBUTTONDBLCLK, not a press, and applies nothing.
+  LONG& pressed = state.ui.link_pressed;
+  if (link.msg == WM_LBUTTONDOWN || link.msg == WM_LBUTTONDBLCLK) {
+    pressed = link.msg == WM_LBUTTONDOWN ? link.chrg.cpMin : -1;
+    return;
+  }
+  if (link.msg != WM_LBUTTONUP) return;
+  const bool clicked = pressed >= 0 && pressed == link.chrg.cpMin;
+  pressed = -1;
+  if (!clicked || !state.conversation) return;
+  const ApplyItem* item = state.conversation->item_at(static_cast<size_t>(link.chrg.cpMin));
   if (!item) return;
   // Copies: showing a message may trim the transcript and drop the item.
   const std::string answer = item->answer;

@@ -22,7 +22,8 @@ namespace lumaro::hook {
 void start_conversation(PanelState& state);
 
 // Enter in the question box or the send button: sends the question, or
-// stops the running one.
+// stops the running one. A question whose "done" has arrived is no longer
+// running: the rest of its answer is shown first, then the new one goes.
 void send_question(PanelState& state);
 // The login button.
 void on_login(PanelState& state);
@@ -50,7 +51,8 @@ inline constexpr UINT_PTR kCatchUpTimerId = 0x4C43;
 // connection's state and this window's next queued host events.
 void on_pipe_message(PanelState& state);
 
-// EN_LINK from the transcript; acts on the left button's release.
+// EN_LINK from the transcript; a click (press and release) on an apply link
+// applies its answer once, a double click too.
 void on_transcript_link(PanelState& state, const ENLINK& link);
 
 }  // namespace lumaro::hook

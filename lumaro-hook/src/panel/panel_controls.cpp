@@ -13,6 +13,7 @@
 #include "panel/login_button.h"
 #include "panel/panel_fonts.h"
 #include "panel/panel_layout.h"
+#include "panel/shaping_scope_win.h"
 #include "panel/strip.h"
 #include "panel/z_order.h"
 #include "render/colours.h"
@@ -38,6 +39,7 @@ void set_font(HWND control, HFONT font) noexcept {
 }
 
 void build_fonts(PanelState& state) noexcept {
+  const ShapingScope shaping;
   PanelUi& ui = state.ui;
   const PanelFontSizes sizes = panel_font_sizes(static_cast<int>(state.dpi));
   // The controls drop their old font before it is deleted.
@@ -76,20 +78,17 @@ void move(HWND control, const Rect& r) noexcept {
   if (control) MoveWindow(control, r.left, r.top, std::max(r.width(), 0), std::max(r.height(), 0), TRUE);
 }
 
-}  // namespace
-
-void create_controls(PanelState& state) {
+// The controls, their fonts and their first layout; false when the
+// transcript could not be made.
+bool create_shaped_controls(PanelState& state) {
+  const ShapingScope shaping;
   PanelUi& ui = state.ui;
   HWND panel = state.panel;
   ui.exe = target_exe(state.target);
   ui.model = create_control(panel, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kModelSelectorId);
   ui.transcript = create_control(panel, L"RICHEDIT50W", L"",
                                  ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL, kTranscriptId);
-  if (ui.transcript) {
-    set_up_transcript(ui.transcript);
-  } else {
-    log_line("RichEdit 생성 실패(Msftedit.dll)");
-  }
+  if (ui.transcript) set_up_transcript(ui.transcript);
   ui.input = create_control(panel, L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP,
                             kInputBoxId);
   if (ui.input) {
@@ -109,6 +108,13 @@ void create_controls(PanelState& state) {
   }
   build_fonts(state);
   layout(state);
+  return ui.transcript != nullptr;
+}
+
+}  // namespace
+
+void create_controls(PanelState& state) {
+  if (!create_shaped_controls(state)) log_line("RichEdit 생성 실패(Msftedit.dll)");
 }
 
 void rebuild_fonts_and_layout(PanelState& state) {
@@ -117,6 +123,7 @@ void rebuild_fonts_and_layout(PanelState& state) {
 }
 
 void layout(PanelState& state) {
+  const ShapingScope shaping;
   PanelUi& ui = state.ui;
   if (!state.panel) return;
   RECT client;

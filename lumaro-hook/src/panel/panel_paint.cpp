@@ -10,6 +10,7 @@
 #include "panel/panel_fonts.h"
 #include "panel/panel_layout.h"
 #include "panel/send_button_look.h"
+#include "panel/shaping_scope_win.h"
 #include "panel/strip.h"
 #include "panel/z_order.h"
 #include "pipe/pipe_client.h"
@@ -59,6 +60,7 @@ void draw_text(HDC dc, const std::wstring& text, const Rect& r, HFONT font, uint
   HGDIOBJ old = SelectObject(dc, font);
   SetTextColor(dc, colour_ref(colour));
   RECT box = {r.left, r.top, r.right, r.bottom};
+  const ShapingScope shaping;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, kTextFlags);
   SelectObject(dc, old);
 }
@@ -153,6 +155,7 @@ void draw_send_button(PanelState& state, const DRAWITEMSTRUCT& item) noexcept {
   SetTextColor(dc, RGB(255, 255, 255));
   HGDIOBJ old_font = SelectObject(dc, ui.glyph_font.get());
   RECT box = r;
+  const ShapingScope shaping;
   DrawTextW(dc, look.glyph, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old_font);
 }

@@ -55,8 +55,9 @@ struct PanelUi {
   std::string current_provider;
   std::string current_model;
   bool busy = false;  // a question is running: the send button stops it
-  bool last_connected = false;  // the pipe's state when the panel last looked
+  uint64_t last_connection = 0;  // the pipe's connection number when the panel last looked
   size_t turn_events = 0;       // how many host events the next turn may show (0: not yet set)
+  LONG link_pressed = -1;       // start of the apply link the left button went down on, until it comes up
 };
 
 struct PanelState {

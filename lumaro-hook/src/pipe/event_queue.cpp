@@ -1,6 +1,7 @@
 #include "pipe/event_queue.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace lumaro::hook {
 
@@ -28,6 +29,12 @@ std::vector<Event> WindowEventQueue::take(WindowId window, size_t limit) {
 
 bool WindowEventQueue::has_events(WindowId window) const {
   return std::any_of(items_.begin(), items_.end(), [window](const auto& item) { return item.first == window; });
+}
+
+bool WindowEventQueue::has_done(WindowId window) const {
+  return std::any_of(items_.begin(), items_.end(), [window](const auto& item) {
+    return item.first == window && std::holds_alternative<DoneEvent>(item.second);
+  });
 }
 
 void WindowEventQueue::remove(WindowId window) {

@@ -29,6 +29,9 @@ class WindowEventQueue {
   std::vector<Event> take(WindowId window, size_t limit = kWindowEventCapacity);
   // Whether the window has events waiting.
   bool has_events(WindowId window) const;
+  // Whether a "done" is among the window's waiting events: the host has
+  // finished the window's question while the panel still catches up.
+  bool has_done(WindowId window) const;
   // Removes the window's events and forgets its notification.
   void remove(WindowId window);
   // Records that the window is about to be notified; false when a

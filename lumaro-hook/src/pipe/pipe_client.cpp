@@ -30,9 +30,10 @@ namespace lumaro::hook {
 struct PipeClient {
   UniqueHandle stop;
   std::shared_ptr<Outbox> outbox;
-  // Each client has its own flag: a client still stopping must not lower
-  // the flag of the one a newer attach has already connected.
-  std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(false);
+  // The number of the connection that stands, 0 when none. Each client has
+  // its own: a client still stopping must not clear the number of the one a
+  // newer attach has already connected.
+  std::shared_ptr<std::atomic<uint64_t>> connection = std::make_shared<std::atomic<uint64_t>>(0);
   UniqueHandle thread;
 };
 
@@ -46,6 +47,8 @@ Mutex g_slot_mutex;
 PipeClient* g_slot = nullptr;
 GlobalBox<std::optional<Event>> g_global_event;
 GlobalBox<WindowEventQueue> g_window_events;
+// Numbers of the process's connections, one counter for all its clients.
+std::atomic<uint64_t> g_last_connection{0};
 
 std::string own_executable_path() {
   const Result<std::wstring> path = module_path(nullptr);
@@ -88,7 +91,7 @@ void route(Event event) {
   if (post) notify(window_handle(w));
 }
 
-void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
+void client_loop(HANDLE stop, Outbox& outbox, std::atomic<uint64_t>& connection) {
   const std::wstring name = pipe_name();
   const std::string name_utf8 = to_utf8(name);
   const HelloRequest hello{GetCurrentProcessId(), kProcessBits, own_executable_path()};
@@ -102,20 +105,20 @@ void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
     if (!pipe) {
       if (!previous_failed) log_line("host 파이프 없음 " + name_utf8 + ", 다시 접속 대기");
       previous_failed = true;
-      if (connected.exchange(false)) notify_all();
+      if (connection.exchange(0) != 0) notify_all();
       WaitForSingleObject(stop, kRetryAbsentMs);
       continue;
     }
     previous_failed = false;
     log_line("host 파이프 접속 " + name_utf8);
 
-    // Hello goes into the queue before the flag is raised, so no panel
-    // request can overtake it; the panels are listed after the flag is up,
+    // Hello goes into the queue before the number is set, so no panel
+    // request can overtake it; the panels are listed after the number is set,
     // so a panel attached meanwhile is either listed here or queues its own
     // "open" (at worst the host hears one "open" twice).
     outbox.clear();
     outbox.push(encode(Request(hello)));
-    connected.store(true);
+    connection.store(g_last_connection.fetch_add(1) + 1);
     const std::vector<HWND> listed = attached_windows_snapshot();
     for (HWND window : listed) {
       outbox.push(encode(Request(OpenRequest{window_id(window), window_caption(window)})));
@@ -137,7 +140,7 @@ void client_loop(HANDLE stop, Outbox& outbox, std::atomic<bool>& connected) {
       if (auto event = decode_event(line)) route(std::move(*event));
     });
 
-    connected.store(false);
+    connection.store(0);
     log_line("host 파이프 끊김");
     notify_all();
     if (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0) WaitForSingleObject(stop, kRetryBrokenMs);
@@ -163,14 +166,14 @@ void start_pipe_client() {
     if (!client->stop || !client->outbox->valid()) return;
     HANDLE stop = client->stop.get();
     std::shared_ptr<Outbox> outbox = client->outbox;
-    std::shared_ptr<std::atomic<bool>> connected = client->connected;
+    std::shared_ptr<std::atomic<uint64_t>> connection = client->connection;
     // No CodeFrame here: the unload thread waits for this thread by its
     // handle, after the frames of the GUI threads have gone.
-    client->thread = start_thread([stop, outbox, connected]() noexcept {
+    client->thread = start_thread([stop, outbox, connection]() noexcept {
       try {
-        client_loop(stop, *outbox, *connected);
+        client_loop(stop, *outbox, *connection);
       } catch (...) {
-        connected->store(false);
+        connection->store(0);
       }
     });
     if (client->thread) {
@@ -201,20 +204,27 @@ void stop_pipe_client(PipeClient* client) {
   delete client;
 }
 
-bool pipe_connected() noexcept {
+bool pipe_connected() noexcept { return pipe_connection() != 0; }
+
+uint64_t pipe_connection() noexcept {
   std::lock_guard lock(g_slot_mutex);
-  return g_slot && g_slot->connected->load();
+  return g_slot ? g_slot->connection->load() : 0;
 }
 
-bool send_request(const Request& request) {
+bool send_request(const Request& request) { return queue_request(request) != 0; }
+
+uint64_t queue_request(const Request& request) {
   std::shared_ptr<Outbox> outbox;
+  uint64_t connection = 0;
   {
     std::lock_guard lock(g_slot_mutex);
-    if (!g_slot || !g_slot->connected->load()) return false;
+    if (!g_slot) return 0;
+    connection = g_slot->connection->load();
+    if (connection == 0) return 0;
     outbox = g_slot->outbox;
   }
   outbox->push(encode(request));
-  return true;
+  return connection;
 }
 
 void notify_all() {
@@ -231,12 +241,18 @@ PendingEvents take_events(HWND window, size_t limit) {
     if (!queue) return;
     pending.own = queue->take(window_id(window), limit);
     pending.more = queue->has_events(window_id(window));
+    pending.done_waiting = pending.more && queue->has_done(window_id(window));
   });
   pending.global = g_global_event.peek([](std::optional<Event>* slot) {
     return slot ? *slot : std::optional<Event>();
   });
-  pending.connected = pipe_connected();
+  pending.connection = pipe_connection();
   return pending;
+}
+
+bool done_waiting(HWND window) {
+  return g_window_events.peek(
+      [window](WindowEventQueue* queue) { return queue && queue->has_done(window_id(window)); });
 }
 
 void notify_again(HWND window) { notify(window); }

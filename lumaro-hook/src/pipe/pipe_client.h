@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,20 @@ void stop_pipe_client(PipeClient* client);
 
 // True while a connection to the host stands (may be stale for an instant).
 bool pipe_connected() noexcept;
+// The number of the connection that stands now, 0 when none. Every new
+// connection of the process gets a new number, so a panel that compares
+// numbers notices a connection lost and replaced while its thread was busy,
+// which a connected flag read before and after cannot show.
+uint64_t pipe_connection() noexcept;
 
 // Queues the request for the host; false (and nothing queued) when not
 // connected or no client runs.
 bool send_request(const Request& request);
+// The same, returning the number of the connection the request was queued
+// for (0: not queued). The number is read before the request is queued: if
+// that connection ends meanwhile, the request is either lost with it or goes
+// out over the next one, and either way the panel sees a newer number.
+uint64_t queue_request(const Request& request);
 
 // Posts "Lumaro.Pipe.v1" to every attached window that has no notification
 // pending (one a window has not yet answered with take_events).
@@ -42,7 +53,8 @@ struct PendingEvents {
   std::optional<Event> global;  // the last "state" event or event for w 0
   std::vector<Event> own;       // this window's oldest events in arrival order
   bool more = false;            // the window has further events waiting
-  bool connected = false;       // the connection as it stood after the events were taken
+  bool done_waiting = false;    // a "done" is among the events still waiting
+  uint64_t connection = 0;      // pipe_connection() as it stood after the events were taken
 };
 // At most `limit` of the window's events. While `more` is true the window
 // stays marked as notified, so nothing is posted for its newer events: the
@@ -54,11 +66,18 @@ struct PendingEvents {
 // the next event).
 PendingEvents take_events(HWND window, size_t limit);
 
+// Whether a "done" waits among the window's queued events.
+bool done_waiting(HWND window);
+
 // Posts "Lumaro.Pipe.v1" to the window again, for a window that could not
 // arrange to come back for its remaining events by itself.
 void notify_again(HWND window);
 
-// Detach: drops the window's queued events.
+// Detach, and attach again: drops the window's queued events and forgets its
+// pending notification. Events keep arriving for a window after its panel is
+// released (the rest of an answer), and their notification reaches a window
+// without the panel's subclass; a new panel of that window starts clean, or
+// it would never be notified again.
 void drop_window_events(HWND window);
 
 // Unload, with no client running and no panel counted (the caller holds the

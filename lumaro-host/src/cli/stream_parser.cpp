@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "base/utf8.h"
 #include "cli/tool_render.h"
@@ -78,6 +79,19 @@ bool type_is(const std::string* type, std::string_view want) { return type && *t
 
 const json kNull;
 
+// Some tools pass the model API's reply body on as their error message: a JSON
+// object whose "error" holds the "message" written for people. That message
+// is what the panel shows; any other text is kept as it is.
+std::string readable_error(std::string message) {
+  const std::string_view trimmed = trim_unicode_space(message);
+  if (!trimmed.starts_with('{')) return message;
+  const json body = json::parse(trimmed.begin(), trimmed.end(), nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded()) return message;
+  const std::string* inner = string_at(body, "/error/message");
+  if (!inner || is_blank(*inner)) return message;
+  return *inner;
+}
+
 }  // namespace
 
 StreamParser::StreamParser(CliKind kind, std::string effort, std::optional<std::string> resume_id)
@@ -135,11 +149,33 @@ void StreamParser::text(std::string text, bool new_block, std::vector<StreamItem
   out.push_back(TextItem{std::move(text), new_block});
 }
 
+void StreamParser::error(std::string message) { last_error_ = readable_error(std::move(message)); }
+
 void StreamParser::map_claude(const json& e, std::vector<StreamItem>& out) {
   if (const std::string* id = string_member(e, "session_id")) session(*id);
   const std::string* type = string_member(e, "type");
   if (!type) return;
-  if (*type == "stream_event") {
+  if (*type == "result") {
+    claude_result(e, out);
+    return;
+  }
+  // Text held from an earlier made-up message stays held through events that
+  // show nothing, and is shown before the first one that shows something (or
+  // when a newer made-up message takes its place).
+  std::vector<std::string> held = std::move(held_synthetic_);
+  held_synthetic_.clear();
+  const size_t mark = out.size();
+  claude_event(*type, e, out);
+  if (held.empty()) return;
+  if (out.size() == mark && held_synthetic_.empty()) {
+    held_synthetic_ = std::move(held);
+  } else {
+    show_held(std::move(held), mark, out);
+  }
+}
+
+void StreamParser::claude_event(std::string_view type, const json& e, std::vector<StreamItem>& out) {
+  if (type == "stream_event") {
     const json* ev = member(e, "event");
     if (!ev) return;
     const std::string* ev_type = string_member(*ev, "type");
@@ -155,11 +191,12 @@ void StreamParser::map_claude(const json& e, std::vector<StreamItem>& out) {
       // The tool's own mark sits beside the event, not inside it.
       claude_message_stop(e, out);
     }
-  } else if (*type == "assistant") {
+  } else if (type == "assistant") {
     const json* content = at(e, "/message/content");
     if (!content || !content->is_array()) return;
     const std::string* id = string_at(e, "/message/id");
     const bool streamed = streamed_ids_.count(id ? *id : std::string()) != 0;
+    const bool synthetic = type_is(string_at(e, "/message/model"), "<synthetic>");
     for (const json& block : *content) {
       const std::string* block_type = string_member(block, "type");
       if (type_is(block_type, "tool_use")) {
@@ -169,10 +206,15 @@ void StreamParser::map_claude(const json& e, std::vector<StreamItem>& out) {
       } else if (type_is(block_type, "text") && !streamed) {
         const std::string* t = string_member(block, "text");
         const std::string_view trimmed = t ? trim_unicode_space(*t) : std::string_view();
-        if (!trimmed.empty()) text(strip_bold(trimmed), true, out);
+        if (trimmed.empty()) continue;
+        if (synthetic) {
+          held_synthetic_.push_back(strip_bold(trimmed));
+        } else {
+          text(strip_bold(trimmed), true, out);
+        }
       }
     }
-  } else if (*type == "system") {
+  } else if (type == "system") {
     if (!type_is(string_member(e, "subtype"), "init")) return;
     if (const std::string* model = string_member(e, "model")) out.push_back(NoteItem{"§model:" + *model});
     const json* servers = member(e, "mcp_servers");
@@ -185,15 +227,39 @@ void StreamParser::map_claude(const json& e, std::vector<StreamItem>& out) {
                              (status ? *status : std::string()) +
                              "). 앱이 제어 포트를 열었는지, 같은 앱이 두 개 켜져 있지 않은지 확인하십시오."});
     }
-  } else if (*type == "result") {
-    const json* is_error = member(e, "is_error");
-    if (is_error && is_error->is_boolean() && is_error->get<bool>()) {
-      const std::string* result = string_member(e, "result");
-      error(result ? *result : std::string(kRequestFailed));
-    } else {
-      success();
-    }
   }
+}
+
+void StreamParser::claude_result(const json& e, std::vector<StreamItem>& out) {
+  std::vector<std::string> held = std::move(held_synthetic_);
+  held_synthetic_.clear();
+  const json* is_error = member(e, "is_error");
+  if (!is_error || !is_error->is_boolean() || !is_error->get<bool>()) {
+    show_held(std::move(held), out.size(), out);
+    success();
+    return;
+  }
+  // The made-up message told of this failure: it is shown once, as the error
+  // (and explains it when the result itself carries no text).
+  if (const std::string* result = string_member(e, "result")) {
+    error(*result);
+  } else if (!held.empty()) {
+    std::string joined;
+    for (const std::string& t : held) joined += (joined.empty() ? "" : "\n") + t;
+    error(std::move(joined));
+  } else {
+    error(std::string(kRequestFailed));
+  }
+}
+
+void StreamParser::show_held(std::vector<std::string> held, size_t at, std::vector<StreamItem>& out) {
+  if (held.empty()) return;
+  std::vector<StreamItem> items;
+  items.reserve(held.size());
+  for (std::string& t : held) items.push_back(TextItem{std::move(t), true});
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(items.begin()),
+             std::make_move_iterator(items.end()));
+  produced_output_ = true;
 }
 
 void StreamParser::claude_delta(const json& ev, std::vector<StreamItem>& out) {
@@ -360,6 +426,9 @@ void StreamParser::map_agy(const json& e, std::vector<StreamItem>& out) {
 
 std::vector<StreamItem> StreamParser::finish(std::string_view stderr_text) {
   std::vector<StreamItem> out;
+  // The tool ended without a result that would tell what its made-up message was.
+  show_held(std::move(held_synthetic_), 0, out);
+  held_synthetic_.clear();
   if (!last_error_ && !produced_output_) {
     const std::string_view plain = trim_unicode_space(other_output_);
     if (!plain.empty()) {

@@ -58,7 +58,8 @@ class StreamParser {
   bool reading_ended() const noexcept { return ended_; }
 
   // The end of the turn, after the output ended and the child exited:
-  // possibly a fallback text item, then the finished item. `stderr_text` is
+  // possibly text items (text the tool made up itself, held for a result that
+  // never came, or the fallback answer), then the finished item. `stderr_text` is
   // what the tool wrote to standard error (invalid UTF-8 is tolerated).
   std::vector<StreamItem> finish(std::string_view stderr_text);
 
@@ -71,15 +72,18 @@ class StreamParser {
  private:
   using json = nlohmann::json;
   void map_claude(const json& event, std::vector<StreamItem>& out);
+  void claude_event(std::string_view type, const json& event, std::vector<StreamItem>& out);
   void claude_delta(const json& event, std::vector<StreamItem>& out);
   void claude_message_stop(const json& event, std::vector<StreamItem>& out);
+  void claude_result(const json& event, std::vector<StreamItem>& out);
+  void show_held(std::vector<std::string> held, size_t at, std::vector<StreamItem>& out);
   void map_codex(const json& event, std::vector<StreamItem>& out);
   void map_gemini(const json& event, std::vector<StreamItem>& out);
   void map_agy(const json& event, std::vector<StreamItem>& out);
 
   void session(std::string id) { conversation_id_ = std::move(id); }
   void text(std::string text, bool new_block, std::vector<StreamItem>& out);
-  void error(std::string message) { last_error_ = std::move(message); }
+  void error(std::string message);
   void success() {
     last_error_.reset();
     produced_output_ = true;
@@ -102,6 +106,12 @@ class StreamParser {
   // its blocks (by index) began.
   size_t message_chars_ = 0;
   std::vector<std::pair<int64_t, size_t>> block_starts_;
+  // The text blocks of the newest message the tool made up itself (model
+  // "<synthetic>"). On an API failure it writes one with the failure's text
+  // and then repeats that text as the result's error, so the text waits for
+  // the turn's end: a failed turn shows it once, as the error; otherwise it
+  // is shown, before whatever the tool shows next. One message at a time.
+  std::vector<std::string> held_synthetic_;
   // Gemini CLI.
   bool first_text_ = true;
 };

@@ -2,6 +2,8 @@
 // have files of their own (chat_engine_turns.cpp, chat_engine_accounts.cpp).
 #include "engine/chat_engine.h"
 
+#include <algorithm>
+
 #include "apps/target_app.h"
 #include "base/hex.h"
 #include "base/overloaded.h"
@@ -70,8 +72,10 @@ void ChatEngine::broadcast_state() {
   for (auto& sink : connections_.all()) sink->push(line);
 }
 
-void ChatEngine::spawn_worker(const char* what, std::function<void()> work) {
-  if (!env_.spawn(std::move(work))) log_line(std::string("작업 스레드 시작 실패 ") + what);
+bool ChatEngine::spawn_worker(const char* what, std::function<void()> work) {
+  if (env_.spawn(std::move(work))) return true;
+  log_line(std::string("작업 스레드 시작 실패 ") + what);
+  return false;
 }
 
 // ---- requests -----------------------------------------------------------------
@@ -99,10 +103,25 @@ void ChatEngine::on_hello(ConnectionId connection, const HelloRequest& r) {
   log_line("hook 인사 연결 " + std::to_string(connection) + " pid=" + std::to_string(r.pid) + " " +
            std::to_string(r.bits) + "비트 " + r.exe);
   const auto now = env_.now();
+  const bool hangul = classify(r.exe).kind == TargetKind::Hangul;
+  bool hold = false;
   const bool refresh = locked([&](ChatState& s) {
     s.connections[connection] = ConnectionInfo{r.exe, r.pid};
+    if (hangul) {
+      // Every process a connection announced is let go at its end, not only
+      // the one its last hello named.
+      const auto& held = s.hangul_pids[connection];
+      hold = std::find(held.begin(), held.end(), r.pid) == held.end() && held.size() < kMaxHangulPidsPerConnection;
+    }
     return !s.last_account_refresh || now - *s.last_account_refresh > kAccountRefreshInterval;
   });
+  // Only this connection's thread changes its list, so nobody else adds the
+  // pid between the check and the record.
+  if (hold && workers_.hold_hangul(r.pid)) {
+    locked([&](ChatState& s) { s.hangul_pids[connection].push_back(r.pid); });
+  } else if (hold) {
+    log_line("한글 프로세스 한도 초과 pid=" + std::to_string(r.pid));
+  }
   send_event(connection, build_state_event());
   if (refresh) start_account_refresh();
 }
@@ -137,7 +156,21 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
       break;
     case TargetKind::Hangul: {
       send_event(connection, ConnEvent{r.w, true, "한글 연결 확인 중"});
-      spawn_worker("한글 상태", [this, w = r.w, pid = hello.pid, connection] { check_hangul(connection, w, pid); });
+      // One check per process at a time: its worker answers one caller and
+      // refuses a second as busy. A panel that opens while a check of its
+      // process runs (another window, or the same one announced again after
+      // a reconnection) takes that check's outcome.
+      const bool first = locked([&](ChatState& s) {
+        auto [waiting, fresh] = s.hangul_checks.try_emplace(hello.pid);
+        if (std::find(waiting->second.begin(), waiting->second.end(), key) == waiting->second.end() &&
+            waiting->second.size() < kMaxPanelSessions) {
+          waiting->second.push_back(key);
+        }
+        return fresh;
+      });
+      if (first && !spawn_worker("한글 상태", [this, w = r.w, pid = hello.pid] { check_hangul(w, pid); })) {
+        locked([&](ChatState& s) { s.hangul_checks.erase(hello.pid); });
+      }
       break;
     }
     case TargetKind::Office:
@@ -236,10 +269,11 @@ void ChatEngine::on_reset(ConnectionId connection, const ResetRequest& r) {
 
 void ChatEngine::on_apply(ConnectionId connection, const ApplyRequest& r) {
   const uint32_t pid = connection_or_empty(connection).pid;
+  const uint64_t fingerprint = HangulAnswers::fingerprint(r.text);
   const auto apply = locked([&](ChatState& s) -> std::optional<HangulApply> {
     auto it = s.sessions.find({connection, r.w});
     if (it == s.sessions.end() || classify(it->second.exe).kind != TargetKind::Hangul) return std::nullopt;
-    return HangulApply{r.w, pid, r.text, it->second.read_snapshot, it->second.read_selection};
+    return HangulApply{r.w, pid, r.text, it->second.hangul_answers.reads_for(fingerprint)};
   });
   if (!apply) {
     send_event(connection, NoteEvent{r.w, kAppliesItself});
@@ -260,10 +294,20 @@ void ChatEngine::check_connector(ConnectionId connection, const ConnectorTarget&
   send_event(connection, ConnEvent{target.w, check.ok, check.text});
 }
 
-void ChatEngine::check_hangul(ConnectionId connection, WindowId w, uint32_t pid) {
+void ChatEngine::check_hangul(WindowId w, uint32_t pid) {
   const PanelCheck check = workers_.hangul_status(w, pid);
-  set_ready({connection, w}, check.ok);
-  send_event(connection, ConnEvent{w, check.ok, check.text});
+  const std::vector<SessionKey> waiting = locked([&](ChatState& s) {
+    std::vector<SessionKey> keys;
+    if (auto it = s.hangul_checks.find(pid); it != s.hangul_checks.end()) {
+      keys = std::move(it->second);
+      s.hangul_checks.erase(it);
+    }
+    for (const SessionKey& key : keys) {
+      if (auto session = s.sessions.find(key); session != s.sessions.end()) session->second.ready = check.ok;
+    }
+    return keys;
+  });
+  for (const SessionKey& key : waiting) send_event(key.connection, ConnEvent{key.window, check.ok, check.text});
 }
 
 void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest& question, uint32_t pid) {
@@ -285,17 +329,9 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
     return;
   }
   HangulRead& document = std::get<HangulRead>(read);
-  // Kept before the turn starts: an apply that follows the answer writes to
-  // the document this question was asked about.
-  locked([&](ChatState& s) {
-    if (auto it = s.sessions.find({connection, question.w}); it != s.sessions.end()) {
-      it->second.read_snapshot = std::move(document.snapshot);
-      it->second.read_selection = document.selection;
-    }
-  });
   if (!document.note.empty()) send_event(connection, NoteEvent{question.w, document.note});
   start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
-             question.preset);
+             question.preset, DocumentRead{std::move(document.snapshot), document.selection});
 }
 
 // ---- copies ------------------------------------------------------------------------
@@ -324,9 +360,15 @@ std::optional<ConnectionInfo> ChatEngine::connection_info(ConnectionId connectio
 
 void ChatEngine::forget_connection(ConnectionId connection) {
   std::vector<JobHandle> jobs;
-  const ConnectionInfo hello = connection_or_empty(connection);
+  const std::vector<uint32_t> hangul_pids = locked([&](ChatState& s) {
+    auto it = s.hangul_pids.find(connection);
+    if (it == s.hangul_pids.end()) return std::vector<uint32_t>();
+    std::vector<uint32_t> pids = std::move(it->second);
+    s.hangul_pids.erase(it);
+    return pids;
+  });
   // Whatever the Hangul steps hold is released outside our lock.
-  if (hello.pid != 0 && classify(hello.exe).kind == TargetKind::Hangul) workers_.release_hangul(hello.pid);
+  for (uint32_t pid : hangul_pids) workers_.release_hangul(pid);
   locked([&](ChatState& s) {
     s.connections.erase(connection);
     auto it = s.sessions.lower_bound({connection, 0});

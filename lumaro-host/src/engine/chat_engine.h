@@ -28,6 +28,7 @@
 #include "providers/catalogue.h"
 #include "providers/settings.h"
 #include "engine/chat_env.h"
+#include "engine/hangul_answers.h"
 #include "engine/job_handle.h"
 #include "engine/stream_item.h"
 #include "engine/turn_request.h"
@@ -38,6 +39,8 @@ namespace lumaro {
 inline constexpr size_t kMaxPanelSessions = 512;
 inline constexpr size_t kMaxPendingImages = 4;
 inline constexpr auto kAccountRefreshInterval = std::chrono::seconds(60);
+// Hangul processes one connection may announce (one is usual).
+inline constexpr size_t kMaxHangulPidsPerConnection = 8;
 
 struct SessionKey {
   ConnectionId connection = 0;
@@ -55,8 +58,7 @@ struct PanelSession {
   std::string exe;
   std::string title;
   std::vector<std::string> pending_images;         // at most 4, taken by the next turn
-  std::optional<std::string> read_snapshot;        // where the last Hangul read kept the document
-  bool read_selection = false;                     // that read was of a selection
+  HangulAnswers hangul_answers;                    // each answer with the read of the document it answers
   bool stopped = false;
   bool reading_hangul = false;                     // a Hangul read step runs before the turn
   bool stop_while_reading = false;                 // "stop" came during that read: no turn follows
@@ -127,6 +129,10 @@ class ChatEngine {
     ProviderArray<LoginState> logins{{LoginState::unknown, LoginState::unknown, LoginState::unknown}};
     std::optional<ChatEnv::Clock::time_point> last_account_refresh;
     std::map<ConnectionId, ConnectionInfo> connections;
+    // The Hangul processes each connection announced and holds with the workers.
+    std::map<ConnectionId, std::vector<uint32_t>> hangul_pids;
+    // Per Hangul process whose status check runs: the panels waiting for its outcome.
+    std::map<uint32_t, std::vector<SessionKey>> hangul_checks;
     std::map<SessionKey, PanelSession> sessions;
     uint64_t last_turn = 0;  // turn numbers are never reused
   };
@@ -159,15 +165,18 @@ class ChatEngine {
 
   // Worker-thread steps.
   void check_connector(ConnectionId connection, const ConnectorTarget& target);
-  void check_hangul(ConnectionId connection, WindowId w, uint32_t pid);
+  void check_hangul(WindowId w, uint32_t pid);
   void read_hangul_and_ask(ConnectionId connection, const SendRequest& question, uint32_t pid);
   void logout(ConnectionId connection, WindowId w, Provider provider);
 
+  // `read`: where a Hangul question's context was read, which the answer is
+  // tied to.
   void start_turn(ConnectionId connection, WindowId w, const std::string& text, const std::string& context,
-                  const std::string& provider, const std::string& model, const std::string& preset);
+                  const std::string& provider, const std::string& model, const std::string& preset,
+                  std::optional<DocumentRead> read = std::nullopt);
   std::variant<JobHandle, std::string> start_job(TurnRequest request);
   // Starts a worker thread, logging when none could be started.
-  void spawn_worker(const char* what, std::function<void()> work);
+  bool spawn_worker(const char* what, std::function<void()> work);
 
   ChatEnv& env_;
   ConnectionRegistry& connections_;

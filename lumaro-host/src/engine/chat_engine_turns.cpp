@@ -5,6 +5,7 @@
 #include "base/hex.h"
 #include "base/overloaded.h"
 #include "engine/prompt.h"
+#include "ipc/answer_notes.h"
 #include "log/log.h"
 #include "mock/mock_job.h"
 
@@ -27,7 +28,7 @@ size_t char_count(std::string_view utf8) {
 
 void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::string& text,
                             const std::string& context, const std::string& provider, const std::string& model,
-                            const std::string& preset) {
+                            const std::string& preset, std::optional<DocumentRead> read) {
   const Provider p = provider_or_default(provider);
   const std::string pid_key(provider_id(p));
 
@@ -92,6 +93,9 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
     it->second.job = JobHandle(nullptr);
     it->second.turn = ++s.last_turn;
     it->second.stopped = false;
+    // Tied before the job can deliver anything: the answer's apply writes
+    // into the document this question was asked about, whatever is read later.
+    if (read) it->second.hangul_answers.start(it->second.turn, std::move(*read));
     return it->second.turn;
   });
   if (turn == 0) {
@@ -155,7 +159,22 @@ bool ChatEngine::is_current_turn(const ReplyAddress& to) {
 
 void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
   const WindowId w = to.window;
-  if (!std::holds_alternative<FinishedItem>(item) && !is_current_turn(to)) return;
+  if (!std::holds_alternative<FinishedItem>(item)) {
+    // The answer's text is kept as the panel builds it, for the apply that
+    // names the answer by it; a taken-back tail leaves it too.
+    const bool current = locked([&](ChatState& s) {
+      auto it = s.sessions.find({to.connection, w});
+      if (it == s.sessions.end()) return true;
+      if (it->second.turn != to.turn) return false;
+      HangulAnswers& answers = it->second.hangul_answers;
+      if (auto* text = std::get_if<TextItem>(&item)) answers.add_text(to.turn, text->text);
+      if (auto* note = std::get_if<NoteItem>(&item)) {
+        if (auto taken_back = parse_retract_note(note->text)) answers.retract(to.turn, *taken_back);
+      }
+      return true;
+    });
+    if (!current) return;
+  }
   std::visit(Overloaded{
                  [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
                  [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
@@ -172,6 +191,7 @@ void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
                      it->second.job.reset();
                      if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
                      stopped = std::exchange(it->second.stopped, false);
+                     it->second.hangul_answers.finish(to.turn, !stopped && f.error.value_or("").empty());
                      return Owner::current;
                    });
                    if (owner == Owner::stale) return;

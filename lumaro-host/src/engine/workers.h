@@ -26,6 +26,7 @@
 #include "cli/usage_parse.h"
 #include "engine/job_handle.h"
 #include "engine/turn_request.h"
+#include "hwp/document_read.h"
 #include "ipc/messages.h"
 #include "providers/catalogue.h"
 
@@ -72,8 +73,9 @@ struct HangulApply {
   WindowId w = 0;
   uint32_t pid = 0;  // the Hangul process
   std::string text;  // the answer to apply
-  std::optional<std::string> snapshot;  // of the panel's last read, if any
-  bool selection = false;               // that read was of a selection
+  // The reads the answer answers, newest first: it goes only into a document
+  // one of them was read from (see hangul_apply_step).
+  std::vector<DocumentRead> reads;
 };
 
 class Workers {
@@ -126,8 +128,13 @@ class Workers {
   // Worker thread. Writes an answer into the document; the note for the panel.
   virtual std::string hangul_apply(const HangulApply& apply) = 0;
 
-  // Connection thread, when a Hangul connection ends: lets go of whatever
-  // the Hangul steps hold for that process. Must not block.
+  // Connection thread, when a Hangul connection says hello with process
+  // pid: the Hangul steps may reach that process until release_hangul(pid).
+  // False when no more Hangul processes can be held. Must not block.
+  virtual bool hold_hangul(uint32_t pid) = 0;
+  // Connection thread, when a Hangul connection ends, once for every pid it
+  // held: lets go of whatever the Hangul steps hold for that process. Must
+  // not block.
   virtual void release_hangul(uint32_t pid) = 0;
 
   // Job thread, for a chatgpt turn that reported its conversation: the model

@@ -39,8 +39,10 @@ std::variant<HangulRead, std::string> WinWorkers::hangul_read(WindowId, uint32_t
 }
 
 std::string WinWorkers::hangul_apply(const HangulApply& apply) {
-  return hangul_apply_for(apply.pid, apply.text, apply.snapshot, apply.selection);
+  return hangul_apply_for(apply.pid, apply.text, apply.reads);
 }
+
+bool WinWorkers::hold_hangul(uint32_t pid) { return hold_hangul_client(pid); }
 
 void WinWorkers::release_hangul(uint32_t pid) { release_hangul_client(pid); }
 

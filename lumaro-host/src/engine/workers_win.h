@@ -21,6 +21,7 @@ class WinWorkers final : public Workers {
   PanelCheck hangul_status(WindowId w, uint32_t pid) override;
   std::variant<HangulRead, std::string> hangul_read(WindowId w, uint32_t pid) override;
   std::string hangul_apply(const HangulApply& apply) override;
+  bool hold_hangul(uint32_t pid) override;
   void release_hangul(uint32_t pid) override;
   std::vector<std::string> codex_turn_notes(const std::string& conversation_id) override;
 };

@@ -13,10 +13,14 @@ namespace lumaro {
 inline constexpr std::string_view kManifestFileName = "com.lumaro.browser.json";
 inline constexpr std::string_view kNativeHostName = "com.lumaro.browser";
 
-// The extension builds allowed to start the host (store and development).
-inline constexpr std::array<std::string_view, 2> kExtensionIds = {
+// The extension builds allowed to start the host: the store and development
+// builds, then the extension shipped unpacked in the release archive
+// (browser-extension/). The last id follows from the public key in that
+// extension's manifest.json; browser-extension/README.md shows how.
+inline constexpr std::array<std::string_view, 3> kExtensionIds = {
     "pgfkdmhabnclojiepkfndgamhbceloij",
     "kbhnaegpcdlfiomjhkbgenlapfcdiohm",
+    "dncicbhlnkcdfphjnldnbkpmkmnhlmgc",
 };
 
 // One browser family's key under HKEY_CURRENT_USER; the label names it in

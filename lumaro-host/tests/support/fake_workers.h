@@ -38,6 +38,8 @@ class FakeWorkers final : public Workers {
   std::variant<HangulRead, std::string> hangul_document = std::string("한글 문서를 읽지 못했습니다");
   std::string apply_note = "적용하지 못했습니다";
   std::function<void()> during_hangul_read;  // runs inside the read, as requests that arrive meanwhile
+  std::function<void()> during_hangul_status;  // runs inside the status check, likewise
+  bool hangul_holds_granted = true;
   std::vector<std::string> codex_notes;
 
   // ---- records, in call order ----
@@ -101,6 +103,7 @@ class FakeWorkers final : public Workers {
 
   PanelCheck hangul_status(WindowId w, uint32_t pid) override {
     record("hangul_status " + std::to_string(w) + " " + std::to_string(pid));
+    if (during_hangul_status) during_hangul_status();
     return hangul_check;
   }
 
@@ -117,6 +120,10 @@ class FakeWorkers final : public Workers {
     return apply_note;
   }
 
+  bool hold_hangul(uint32_t pid) override {
+    record("hold_hangul " + std::to_string(pid));
+    return hangul_holds_granted;
+  }
   void release_hangul(uint32_t pid) override { record("release_hangul " + std::to_string(pid)); }
 
   std::vector<std::string> codex_turn_notes(const std::string& conversation_id) override {

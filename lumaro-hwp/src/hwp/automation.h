@@ -5,6 +5,8 @@
 // Thread: the automation worker of one Hangul process, one call at a time.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +22,26 @@ class Automation {
   // the command's deadline before Hangul sees it.
   virtual HwpResult<CallResult> invoke(ObjId target, InvokeKind kind, std::string_view member,
                                        const std::vector<Arg>& args) = 0;
-  // Lets the clean-up calls of a command run after its time is up.
-  virtual void clear_deadline() noexcept = 0;
+  // The command's deadline on the monotonic clock (monotonic_ms), if any.
+  virtual std::optional<uint64_t> deadline() const noexcept = 0;
+  virtual void set_deadline(std::optional<uint64_t> end_ms) noexcept = 0;
+};
+
+// A clean-up step of a command (releasing a scan, putting the caret back,
+// leaving a table): it runs even after the command's time is up, and the
+// command's deadline holds again for whatever follows it.
+class WithoutDeadline {
+ public:
+  explicit WithoutDeadline(Automation& gate) noexcept : gate_(gate), saved_(gate.deadline()) {
+    gate_.set_deadline(std::nullopt);
+  }
+  WithoutDeadline(const WithoutDeadline&) = delete;
+  WithoutDeadline& operator=(const WithoutDeadline&) = delete;
+  ~WithoutDeadline() { gate_.set_deadline(saved_); }
+
+ private:
+  Automation& gate_;
+  std::optional<uint64_t> saved_;
 };
 
 // A property whose value must be an object.

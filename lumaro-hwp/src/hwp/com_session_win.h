@@ -28,9 +28,9 @@ class ComSession final : public Automation {
   bool connected() const noexcept { return !table_.empty(); }
   // Takes over the reference to the root automation object.
   void attach_root(IDispatch* root) noexcept;
-  // The command's deadline on the monotonic clock (monotonic_ms).
-  void set_deadline(uint64_t end_ms) noexcept { deadline_ms_ = end_ms; }
-  void clear_deadline() noexcept override { deadline_ms_.reset(); }
+  std::optional<uint64_t> deadline() const noexcept override { return deadline_ms_; }
+  void set_deadline(std::optional<uint64_t> end_ms) noexcept override { deadline_ms_ = end_ms; }
+  void clear_deadline() noexcept { deadline_ms_.reset(); }
 
   HwpResult<CallResult> invoke(ObjId target, InvokeKind kind, std::string_view member,
                                const std::vector<Arg>& args) override;

@@ -77,7 +77,7 @@ HwpResult<std::string> scan_reader(Automation& gate) {
   for (size_t i = 0; i < kMaxScanSteps; ++i) {
     auto step = gate.invoke(kRootObject, InvokeKind::Method, "GetText", {arg::OutStr{}});
     if (!step) {
-      gate.clear_deadline();
+      WithoutDeadline cleanup(gate);
       (void)gate.invoke(kRootObject, InvokeKind::Method, "ReleaseScan", {});
       return std::move(step).error();
     }
@@ -91,8 +91,12 @@ HwpResult<std::string> scan_reader(Automation& gate) {
     steps.push_back(std::move(s));
     if (chars >= kScanStopChars || end) break;
   }
-  gate.clear_deadline();
-  auto release = gate.invoke(kRootObject, InvokeKind::Method, "ReleaseScan", {});
+  // The saveblock fallback that may follow is not clean-up: it runs under
+  // the deadline again, or a dialog on the release would let it run unbounded.
+  HwpResult<CallResult> release = [&] {
+    WithoutDeadline cleanup(gate);
+    return gate.invoke(kRootObject, InvokeKind::Method, "ReleaseScan", {});
+  }();
   if (!release) return std::move(release).error();
   return assemble_scan(steps);
 }
@@ -194,7 +198,7 @@ HwpResult<HwpReply> read_paragraph(Automation& gate) {
   } else {
     text = std::move(read->text);
   }
-  gate.clear_deadline();
+  WithoutDeadline cleanup(gate);
   const bool cancelled = run_action(gate, *action, "Cancel").ok();
   auto set = gate.invoke(kRootObject, InvokeKind::Method, "SetPos",
                          {arg::Int{out.list}, arg::Int{out.paragraph}, arg::Int{out.position}});
@@ -263,35 +267,44 @@ HwpResult<HwpReply> create_table(Automation& gate, const cmd::CreateTable& t) {
   if (!created) return std::move(created).error();
   if (!truthy(created->value)) return hwp_error(HwpErrorKind::Hwp, "TableCreate 동작이 거부됨");
 
+  // From here on the caret is in the new table: whatever stops the filling,
+  // the caret leaves the table before the command ends, or the next answer
+  // would land in one of its cells.
   reply::TableCreated out{{}, t.rows, t.cols, 0, 1};
   const uint64_t total = uint64_t{t.rows} * t.cols;
-  auto stopped = [&](HwpError e) {
-    e.message = "표는 만들어졌으나 칸 채우기 중단(" + std::to_string(out.filled) + "/" + std::to_string(total) +
-                "칸): " + e.message;
-    return e;
-  };
-  auto objects = insertion_objects(gate);
-  if (!objects) return std::move(objects).error();
-  uint64_t index = 0;
-  for (const auto& row : t.cells) {
-    for (const auto& cell : row) {
-      if (!cell.empty()) {
-        if (auto text = normalize_insert_text(cell)) {
-          auto done = insert_text(gate, *objects, *text);
-          if (!done) return stopped(std::move(done).error());
-          ++out.filled;
-          ++out.undo_steps;
+  auto fill = [&]() -> std::optional<HwpError> {
+    auto objects = insertion_objects(gate);
+    if (!objects) return std::move(objects).error();
+    uint64_t index = 0;
+    for (const auto& row : t.cells) {
+      for (const auto& cell : row) {
+        if (!cell.empty()) {
+          if (auto text = normalize_insert_text(cell)) {
+            auto done = insert_text(gate, *objects, *text);
+            if (!done) return std::move(done).error();
+            ++out.filled;
+            ++out.undo_steps;
+          }
+        }
+        ++index;
+        if (index < total) {
+          auto moved = run_action(gate, *action, "TableRightCell");
+          if (!moved) return std::move(moved).error();
         }
       }
-      ++index;
-      if (index < total) {
-        auto moved = run_action(gate, *action, "TableRightCell");
-        if (!moved) return stopped(std::move(moved).error());
-      }
     }
+    return std::nullopt;
+  };
+  std::optional<HwpError> stopped = fill();
+  HwpResult<bool> closed = [&] {
+    WithoutDeadline cleanup(gate);
+    return run_action(gate, *action, "CloseEx");
+  }();
+  if (stopped) {
+    stopped->message = "표는 만들어졌으나 칸 채우기 중단(" + std::to_string(out.filled) + "/" +
+                       std::to_string(total) + "칸): " + stopped->message;
+    return std::move(*stopped);
   }
-  gate.clear_deadline();
-  auto closed = run_action(gate, *action, "CloseEx");
   if (!closed) {
     out.notes.push_back("CloseEx 실패: " + display_error(closed.error()));
   } else if (!*closed) {

@@ -30,12 +30,14 @@ std::variant<ReadOutcome, std::string> hangul_read_for(uint32_t pid, const Hangu
   return hangul_read_step(pointer(caller), limits);
 }
 
-std::string hangul_apply_for(uint32_t pid, std::string_view answer, const std::optional<std::string>& snapshot,
-                             bool selection, const HangulLimits& limits) {
+std::string hangul_apply_for(uint32_t pid, std::string_view answer, const std::vector<DocumentRead>& reads,
+                             const HangulLimits& limits) {
   const auto caller = caller_for(pid);
-  return hangul_apply_step(pointer(caller), answer, snapshot, selection, limits);
+  return hangul_apply_step(pointer(caller), answer, reads, limits);
 }
 
-void release_hangul_client(uint32_t pid) { hwp_clients().remove(pid); }
+bool hold_hangul_client(uint32_t pid) { return hwp_clients().hold(pid); }
+
+void release_hangul_client(uint32_t pid) { hwp_clients().release(pid); }
 
 }  // namespace lumaro

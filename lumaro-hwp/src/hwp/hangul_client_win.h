@@ -11,9 +11,13 @@ namespace lumaro {
 
 StatusOutcome hangul_status_for(uint32_t pid, const HangulLimits& limits = {});
 std::variant<ReadOutcome, std::string> hangul_read_for(uint32_t pid, const HangulLimits& limits = {});
-std::string hangul_apply_for(uint32_t pid, std::string_view answer, const std::optional<std::string>& snapshot,
-                             bool selection, const HangulLimits& limits = {});
-// The panel connection of process pid ended: its worker ends after its command.
+std::string hangul_apply_for(uint32_t pid, std::string_view answer, const std::vector<DocumentRead>& reads,
+                             const HangulLimits& limits = {});
+// A panel connection of process pid said hello: the steps may reach it from
+// now on. False when too many Hangul processes are held.
+bool hold_hangul_client(uint32_t pid);
+// That connection ended: with the last holder gone, its worker ends after
+// its command.
 void release_hangul_client(uint32_t pid);
 
 }  // namespace lumaro

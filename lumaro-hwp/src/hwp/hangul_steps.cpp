@@ -1,5 +1,7 @@
 #include "hwp/hangul_steps.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 #include "hwp/answer_content.h"
 #include "hwp/doc_text.h"
@@ -106,14 +108,19 @@ HwpResult<HwpReply> apply_content(const HwpCaller& call, const std::string& cont
 }  // namespace
 
 std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
-                              const std::optional<std::string>& snapshot, bool selection,
-                              const HangulLimits& limits) {
+                              const std::vector<DocumentRead>& reads, const HangulLimits& limits) {
   if (!caller) return user_message(kNoClient);
   auto status = (*caller)(cmd::Status{}, limits.status_ms);
   if (!status) return user_message(status.error());
-  if (auto* info = std::get_if<reply::StatusInfo>(&*status); info && info->path != snapshot) {
-    return user_message(HwpError{HwpErrorKind::InvalidArg, "문서가 바뀌었습니다. 다시 요청하십시오.", std::nullopt});
+  const std::vector<DocumentRead> candidates = reads.empty() ? std::vector<DocumentRead>(1) : reads;
+  auto read = candidates.begin();
+  if (auto* info = std::get_if<reply::StatusInfo>(&*status)) {
+    read = std::find_if(candidates.begin(), candidates.end(), [&](const DocumentRead& r) { return r.path == info->path; });
+    if (read == candidates.end()) {
+      return user_message(HwpError{HwpErrorKind::InvalidArg, "문서가 바뀌었습니다. 다시 요청하십시오.", std::nullopt});
+    }
   }
+  const bool selection = read->selection;
   auto content = answer_content(answer);
   if (!content) return user_message(HwpError{HwpErrorKind::InvalidArg, "반영할 글이 없음", std::nullopt});
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "hwp/document_read.h"
 #include "hwp/hwp_command.h"
 #include "hwp/hwp_error.h"
 
@@ -51,9 +53,12 @@ struct ReadOutcome {
 // The read for a question, or the sentence that ends the question.
 std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits = {});
 
-// Writes an answer into the document; the note for the panel.
+// Writes an answer into the document; the note for the panel. `reads` are
+// the reads the answer may be the answer to, newest first: it goes only into
+// a document one of them was read from, in that read's way (the selection
+// replaced, or at the caret). No read counts as a read of a document never
+// saved, at the caret.
 std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
-                              const std::optional<std::string>& snapshot, bool selection,
-                              const HangulLimits& limits = {});
+                              const std::vector<DocumentRead>& reads, const HangulLimits& limits = {});
 
 }  // namespace lumaro

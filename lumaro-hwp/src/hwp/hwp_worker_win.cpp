@@ -180,9 +180,34 @@ HwpResult<HwpReply> HwpClient::call(const HwpCommand& command, uint32_t limit_ms
 HwpClientRegistry::HwpClientRegistry(WorkerThreadStarter starter)
     : starter_(starter ? std::move(starter) : WorkerThreadStarter(&start_worker_thread)) {}
 
+bool HwpClientRegistry::hold(uint32_t pid) {
+  auto clients = clients_.lock();
+  auto it = clients->find(pid);
+  if (it == clients->end()) {
+    if (clients->size() >= kMaxHangulProcesses) return false;
+    it = clients->emplace(pid, Entry{}).first;
+  }
+  ++it->second.holds;
+  return true;
+}
+
+void HwpClientRegistry::release(uint32_t pid) {
+  std::shared_ptr<HwpClient> dropped;  // released outside the lock
+  {
+    auto clients = clients_.lock();
+    auto it = clients->find(pid);
+    if (it == clients->end()) return;
+    if (--it->second.holds > 0) return;
+    dropped = std::move(it->second.client);
+    clients->erase(it);
+  }
+}
+
 HwpResult<std::shared_ptr<HwpClient>> HwpClientRegistry::client_for_pid(uint32_t pid) {
   auto clients = clients_.lock();
-  if (auto it = clients->find(pid); it != clients->end()) return it->second;
+  auto it = clients->find(pid);
+  if (it == clients->end()) return hwp_error(HwpErrorKind::NotFound, "패널 연결이 끝난 한글 프로세스");
+  if (it->second.client) return it->second.client;
   auto channel = std::make_shared<WorkerChannel>();
   UniqueHandle thread = starter_([channel, pid] { worker_main(channel, pid); });
   if (!thread) {
@@ -190,20 +215,8 @@ HwpResult<std::shared_ptr<HwpClient>> HwpClientRegistry::client_for_pid(uint32_t
     log_line("한글 작업 스레드 시작 실패 pid " + std::to_string(pid) + " " + std::to_string(code));
     return hwp_error(HwpErrorKind::Com, "스레드 시작 실패");
   }
-  auto client = std::make_shared<HwpClient>(std::move(channel));
-  clients->emplace(pid, client);
-  return client;
-}
-
-void HwpClientRegistry::remove(uint32_t pid) {
-  std::shared_ptr<HwpClient> dropped;  // released outside the lock
-  {
-    auto clients = clients_.lock();
-    auto it = clients->find(pid);
-    if (it == clients->end()) return;
-    dropped = std::move(it->second);
-    clients->erase(it);
-  }
+  it->second.client = std::make_shared<HwpClient>(std::move(channel));
+  return it->second.client;
 }
 
 HwpClientRegistry& hwp_clients() {

@@ -47,21 +47,38 @@ class HwpClient {
 // give one that fails.
 using WorkerThreadStarter = std::function<UniqueHandle(std::function<void()> body)>;
 
+// How many Hangul processes the registry keeps clients for at once.
+inline constexpr size_t kMaxHangulProcesses = 64;
+
+// The clients of the Hangul processes whose panel connections are live. A
+// connection holds its process from its hello to its end; a step that runs
+// for a process nobody holds any more (its connection ended first) gets no
+// client, so no worker is left behind for a process nobody will release.
 class HwpClientRegistry {
  public:
   explicit HwpClientRegistry(WorkerThreadStarter starter = {});
   HwpClientRegistry(const HwpClientRegistry&) = delete;
   HwpClientRegistry& operator=(const HwpClientRegistry&) = delete;
 
-  // The client of process `pid` (0: unknown), with its worker started on
-  // first use; Com "스레드 시작 실패" when the thread cannot start.
+  // A panel connection announced process `pid` (0: unknown). False when
+  // kMaxHangulProcesses other processes are held already.
+  bool hold(uint32_t pid);
+  // One hold of `pid` ends; with the last one the registry drops its
+  // reference to the client (the worker ends after the command it runs).
+  void release(uint32_t pid);
+
+  // The client of held process `pid`, with its worker started on first use;
+  // NotFound when nobody holds the process, Com "스레드 시작 실패" when the
+  // thread cannot start.
   HwpResult<std::shared_ptr<HwpClient>> client_for_pid(uint32_t pid);
-  // Drops the registry's reference (the panel connection of pid ended).
-  void remove(uint32_t pid);
 
  private:
+  struct Entry {
+    size_t holds = 0;
+    std::shared_ptr<HwpClient> client;  // empty until a step asks for it
+  };
   WorkerThreadStarter starter_;
-  Guarded<std::map<uint32_t, std::shared_ptr<HwpClient>>> clients_;
+  Guarded<std::map<uint32_t, Entry>> clients_;
 };
 
 // The host's registry.
