@@ -41,28 +41,6 @@ HOST_MISSING = "Lumaro 본체가 실행 중이 아닙니다"
 HOST_MISSING_DONE = "Lumaro 본체가 실행 중이 아닙니다. lumaro-host.exe 를 실행하십시오."
 
 
-class ResidentHost:
-    """A resident host with the mock provider, ready once its pipe is served."""
-
-    def __init__(self):
-        self.tag = ws.run_tag()
-        env = ws.wine_env()
-        env["LUMARO_MOCK"] = "1"
-        self.process = subprocess.Popen([ws.WINE, HOST, self.tag], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not ws.wait_for_log(self.tag, "파이프 서버 ", seconds=60):
-            self.kill()
-            raise AssertionError(f"host not serving: {ws.run_log(self.tag)}")
-
-    def log(self):
-        return ws.run_log(self.tag)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
 class PageServer:
     """The test page on a loopback port."""
 
@@ -133,7 +111,7 @@ class ExtensionTest(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def start_host(self):
-        host = ResidentHost()
+        host = ws.ResidentHost(HOST, seconds=60)
         self.hosts.append(host)
         return host
 

@@ -18,28 +18,6 @@ NOT_RUNNING_DONE = "Lumaro 본체가 실행 중이 아닙니다. lumaro-host.exe
 NOT_RUNNING_CONN = "Lumaro 본체가 실행 중이 아닙니다"
 
 
-class ResidentHost:
-    """A resident host with the mock provider, ready once its pipe is served."""
-
-    def __init__(self):
-        self.tag = ws.run_tag()
-        env = ws.wine_env()
-        env["LUMARO_MOCK"] = "1"
-        self.process = subprocess.Popen([ws.WINE, HOST, self.tag], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not ws.wait_for_log(self.tag, "파이프 서버 ", seconds=30):
-            self.kill()
-            raise AssertionError(f"host not serving: {ws.run_log(self.tag)}")
-
-    def log(self):
-        return ws.run_log(self.tag)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
 def of(events, kind, w=None):
     return [e for e in events if e["t"] == kind and (w is None or e.get("w") == w)]
 
@@ -56,7 +34,7 @@ class RelayTest(unittest.TestCase):
             host.kill()
 
     def start_host(self):
-        host = ResidentHost()
+        host = ws.ResidentHost(HOST)
         self.hosts.append(host)
         return host
 

@@ -104,3 +104,26 @@ def registry_defaults(keys):
         if current and len(parts) == 3 and parts[0] == "(Default)" and parts[1] == "REG_SZ":
             found[current] = parts[2]
     return {key: found.get(key) for key in keys}
+
+
+class ResidentHost:
+    """A resident host (the executable `host`) with the mock provider, ready
+    once its pipe is served."""
+
+    def __init__(self, host, seconds=30):
+        self.tag = run_tag()
+        env = wine_env()
+        env["LUMARO_MOCK"] = "1"
+        self.process = subprocess.Popen([WINE, host, self.tag], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for_log(self.tag, "파이프 서버 ", seconds=seconds):
+            self.kill()
+            raise AssertionError(f"host not serving: {run_log(self.tag)}")
+
+    def log(self):
+        return run_log(self.tag)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
