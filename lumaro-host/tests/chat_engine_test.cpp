@@ -757,7 +757,7 @@ TEST_F(ChatEngineTest, EachHangulAnswerIsAppliedWithTheReadItAnswered) {
     for (auto& piece : only<TextEvent>(events)) answer += (piece.new_block && !answer.empty() ? "\n" : "") + piece.text;
     return answer;
   };
-  workers.hangul_document = HangulRead{"가 문서의 글", "C:\\a.hwp", true, ""};
+  workers.hangul_document = HangulRead{"가 문서의 글", "C:\\a.hwp", true, "", 6};
   const std::string first = panel_answer(turn(1, 5, "요약"));
   workers.hangul_document = HangulRead{"나 문서의 글", "C:\\b.hwp", false, ""};
   const std::string second = panel_answer(turn(1, 5, "요약"));
@@ -783,7 +783,7 @@ TEST_F(ChatEngineTest, EachHangulAnswerIsAppliedWithTheReadItAnswered) {
   engine.deliver(to, TextItem{"실패한 답", true});
   engine.deliver(to, FinishedItem{std::nullopt, std::string("오류")});
 
-  const DocumentRead a_read{"C:\\a.hwp", true}, b_read{"C:\\b.hwp", false}, c_read{"C:\\c.hwp", false},
+  const DocumentRead a_read{"C:\\a.hwp", true, 6}, b_read{"C:\\b.hwp", false}, c_read{"C:\\c.hwp", false},
       d_read{"C:\\d.hwp", false};
   const std::pair<std::string, std::vector<DocumentRead>> cases[] = {
       {first, {a_read}},

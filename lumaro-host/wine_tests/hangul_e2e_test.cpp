@@ -192,6 +192,25 @@ TEST_F(HangulE2E, AClosedHangulIsReportedAndANewOneIsFound) {
 
 // An answer goes only into the document its question was asked about: a
 // question on a.hwp, then one on b.hwp, and the first answer's link refused.
+// A selection too long to send whole goes in part; its answer must not
+// replace the whole selection, or the unsent tail would be lost.
+TEST_F(HangulE2E, AnAnswerToACutSelectionLeavesTheUnsentTail) {
+  std::string long_paragraph;
+  for (int i = 0; i < 12000; ++i) long_paragraph += "가";  // 36000 bytes
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"서론", long_paragraph, "끝"}}, {"selection", {1, 0, 1, 12000}}}));
+  EXPECT_EQ(open_panel(), "한글 연결됨 · a.hwp · 3쪽");
+  const Turn t = ask("맞춤법 고쳐 줘");
+  EXPECT_EQ(t.error, "");
+  ASSERT_FALSE(t.notes.empty());
+  EXPECT_EQ(t.notes.at(0), "선택 영역 10922자 함께 보냄 (길어서 앞부분만)");
+
+  EXPECT_EQ(apply(t.text),
+            "선택 영역이 길어 앞부분 10922자만 보냈으므로 적용하지 않았습니다. 선택 영역 전체를 바꾸면 보내지 않은 "
+            "뒷부분이 지워집니다. 더 짧게 선택해 다시 요청하십시오.");
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"서론", long_paragraph, "끝"}));
+  EXPECT_EQ(hwp.state()["undo_steps"], 0);
+}
+
 TEST_F(HangulE2E, AnOlderAnswerIsNotAppliedIntoTheNextDocument) {
   ASSERT_TRUE(hwp.setup({{"paragraphs", {"가 문서의 문단"}}, {"caret", {0, 0}}, {"path", "C:\\docs\\a.hwp"}}));
   EXPECT_EQ(open_panel(), "한글 연결됨 · a.hwp · 3쪽");

@@ -81,7 +81,48 @@ TEST(HangulSteps, ReadCutsLongSelectionsOnACharacterBoundary) {
   EXPECT_EQ(read->note, "선택 영역 32768자 함께 보냄 (길어서 앞부분만)");
   EXPECT_EQ(read->snapshot, "C:\\a.hwp");
   EXPECT_TRUE(read->selection);
+  EXPECT_EQ(read->cut_after, 32768u);
   EXPECT_EQ(utf8_prefix("가나", 4), "가");
+
+  Script whole({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{"가나", "scan", true}}});
+  const auto call2 = whole.caller();
+  auto out2 = hangul_read_step(&call2);
+  ASSERT_TRUE(std::holds_alternative<ReadOutcome>(out2));
+  EXPECT_EQ(std::get<ReadOutcome>(out2).cut_after, std::nullopt);
+}
+
+// A selection read only in part is never replaced whole: the tail the answer
+// never saw would go. A cut paragraph read is applied at the caret as ever,
+// which deletes nothing.
+TEST(HangulSteps, ApplyKeepsTheUnsentTailOfACutSelection) {
+  const std::string refused =
+      "선택 영역이 길어 앞부분 10922자만 보냈으므로 적용하지 않았습니다. 선택 영역 전체를 바꾸면 보내지 않은 "
+      "뒷부분이 지워집니다. 더 짧게 선택해 다시 요청하십시오.";
+  struct Case {
+    std::string answer;
+    DocumentRead read;
+    std::vector<std::string> sent;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"고친 글", {"C:\\a.hwp", true, 10922}, {"Status"}, false},
+      {"|a|b|\n|-|-|\n|1|2|", {"C:\\a.hwp", true, 10922}, {"Status"}, false},
+      {"고친 글", {"C:\\a.hwp", false, 10922}, {"Status", "Insert 고친 글"}, true},
+      {"고친 글", {"C:\\a.hwp", true, std::nullopt}, {"Status", "Replace 고친 글"}, true},
+  };
+  for (const auto& c : cases) {
+    Script s({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::Inserted{{}, 4, 1}}});
+    const auto call = s.caller();
+    const std::string note = hangul_apply_step(&call, c.answer, {c.read});
+    std::vector<std::string> sent;
+    for (auto& x : s.sent) sent.push_back(x.what);
+    EXPECT_EQ(sent, c.sent) << c.answer;
+    if (c.applied) {
+      EXPECT_NE(note, refused);
+    } else {
+      EXPECT_EQ(note, refused);
+    }
+  }
 }
 
 TEST(HangulSteps, ReadFallsBackToTheParagraphAndToNothing) {

@@ -331,7 +331,7 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
   HangulRead& document = std::get<HangulRead>(read);
   if (!document.note.empty()) send_event(connection, NoteEvent{question.w, document.note});
   start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
-             question.preset, DocumentRead{std::move(document.snapshot), document.selection});
+             question.preset, DocumentRead{std::move(document.snapshot), document.selection, document.cut_after});
 }
 
 // ---- copies ------------------------------------------------------------------------

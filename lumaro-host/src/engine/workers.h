@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,12 +62,22 @@ struct ConnectorTarget {
 // A Hangul document as read for a question: the text that becomes the turn's
 // context, the document's path at the read (what an apply checks it still
 // writes to; none for a document never saved), whether the read was of a
-// selection, and the note that tells the panel what goes with the question.
+// selection, the note that tells the panel what goes with the question, and,
+// when the text was too long to send whole, how many characters of it went.
 struct HangulRead {
+  HangulRead(std::string context = {}, std::optional<std::string> snapshot = std::nullopt, bool selection = false,
+             std::string note = {}, std::optional<size_t> cut_after = std::nullopt)
+      : context(std::move(context)),
+        snapshot(std::move(snapshot)),
+        selection(selection),
+        note(std::move(note)),
+        cut_after(cut_after) {}
+
   std::string context;
   std::optional<std::string> snapshot;
   bool selection = false;
   std::string note;  // empty: none
+  std::optional<size_t> cut_after;
 };
 
 struct HangulApply {

@@ -35,7 +35,7 @@ std::variant<HangulRead, std::string> WinWorkers::hangul_read(WindowId, uint32_t
   if (auto* sentence = std::get_if<std::string>(&read)) return std::move(*sentence);
   ReadOutcome& document = std::get<ReadOutcome>(read);
   return HangulRead{std::move(document.context), std::move(document.snapshot), document.selection,
-                    std::move(document.note)};
+                    std::move(document.note), document.cut_after};
 }
 
 std::string WinWorkers::hangul_apply(const HangulApply& apply) {

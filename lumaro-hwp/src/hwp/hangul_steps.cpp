@@ -76,7 +76,10 @@ std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller,
     const bool truncated = out.context.size() > kMaxContextBytes;
     if (truncated) out.context.resize(utf8_prefix(out.context, kMaxContextBytes).size());
     out.note = label + " " + std::to_string(char_count(out.context)) + "자 함께 보냄";
-    if (truncated) out.note += " (길어서 앞부분만)";
+    if (truncated) {
+      out.note += " (길어서 앞부분만)";
+      out.cut_after = char_count(out.context);
+    }
   }
   return out;
 }
@@ -121,6 +124,11 @@ std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
     }
   }
   const bool selection = read->selection;
+  if (selection && read->cut_after) {
+    return "선택 영역이 길어 앞부분 " + std::to_string(*read->cut_after) +
+           "자만 보냈으므로 적용하지 않았습니다. 선택 영역 전체를 바꾸면 보내지 않은 뒷부분이 지워집니다. "
+           "더 짧게 선택해 다시 요청하십시오.";
+  }
   auto content = answer_content(answer);
   if (!content) return user_message(HwpError{HwpErrorKind::InvalidArg, "반영할 글이 없음", std::nullopt});
 

@@ -48,6 +48,7 @@ struct ReadOutcome {
   std::string context;                  // empty without context
   std::optional<std::string> snapshot;  // the document path at the read
   bool selection = false;               // the context is the selection
+  std::optional<size_t> cut_after;      // characters sent, when the context was cut
   std::string note;                     // "선택 영역 12자 함께 보냄", or empty
 };
 // The read for a question, or the sentence that ends the question.
@@ -57,7 +58,9 @@ std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller,
 // the reads the answer may be the answer to, newest first: it goes only into
 // a document one of them was read from, in that read's way (the selection
 // replaced, or at the caret). No read counts as a read of a document never
-// saved, at the caret.
+// saved, at the caret. A selection whose read was cut is not replaced: the
+// automation calls we may make cannot narrow a selection to its sent part,
+// and replacing it whole would delete the part the answer never saw.
 std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
                               const std::vector<DocumentRead>& reads, const HangulLimits& limits = {});
 
