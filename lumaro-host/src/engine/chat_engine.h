@@ -32,6 +32,7 @@
 #include "engine/stream_item.h"
 #include "engine/turn_request.h"
 #include "engine/workers.h"
+#include "mask/session_mask.h"
 
 namespace lumaro {
 
@@ -61,6 +62,9 @@ struct PanelSession {
   bool reading_hangul = false;                     // a Hangul read step runs before the turn
   bool stop_while_reading = false;                 // "stop" came during that read: no turn follows
   bool ready = false;
+  // Placeholders for the personal data of this panel's questions; made at
+  // the first question, shared with nothing but the turns.
+  std::shared_ptr<SessionMask> mask;
 };
 
 // What a connection's "hello" said.
