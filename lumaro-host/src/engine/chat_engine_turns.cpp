@@ -179,9 +179,10 @@ void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
   if (!std::holds_alternative<FinishedItem>(item) && !current) return;
   if (to.restore && current) {
     if (const auto* t = std::get_if<TextItem>(&item)) {
-      const TurnRestore::Piece piece = to.restore->push(t->text, t->new_block);
-      if (!piece.text.empty()) send_event(to.connection, TextEvent{w, piece.text, piece.new_block});
-      return;
+      if (const auto piece = to.restore->push(t->text, t->new_block)) {
+        if (!piece->text.empty()) send_event(to.connection, TextEvent{w, piece->text, piece->new_block});
+        return;
+      }
     }
     // A tail kept back for a placeholder that never completed goes out
     // before whatever follows it.

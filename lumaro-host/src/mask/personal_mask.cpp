@@ -91,11 +91,21 @@ bool lengths(const Token& t, size_t k, std::initializer_list<size_t> lens) {
   return true;
 }
 
-std::string joined(const Token& t, size_t k) {
-  std::string s;
-  for (size_t i = 0; i < k; ++i) s += t.groups[i];
-  return s;
-}
+// The digits of the first k groups, without an allocation.
+class Joined {
+ public:
+  Joined(const Token& t, size_t k) {
+    for (size_t i = 0; i < k; ++i) {
+      t.groups[i].copy(buf_.data() + n_, t.groups[i].size());
+      n_ += t.groups[i].size();
+    }
+  }
+  operator std::string_view() const noexcept { return {buf_.data(), n_}; }
+
+ private:
+  std::array<char, kMaxGroups * kMaxGroupDigits> buf_{};
+  size_t n_ = 0;
+};
 
 bool real_date(int year, int month, int day) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -160,7 +170,8 @@ bool phone_shape(const Token& t, size_t k) {
 }
 
 bool card_shape(const Token& t, size_t k) {
-  const std::string d = k == 1 ? std::string(t.groups[0]) : joined(t, k);
+  const Joined joined(t, k);
+  const std::string_view d = joined;
   if (k == 1) {
     if (d.size() != 15 && d.size() != 16) return false;
   } else if (!same_seps(t, k, {'-', ' '}) || !(lengths(t, k, {4, 4, 4, 4}) || lengths(t, k, {4, 6, 5}))) {
@@ -182,11 +193,13 @@ bool account_shape(const Token& t, size_t k) {
   return total >= 10 && total <= 14;
 }
 
-std::optional<PersonalKind> number_kind(const Token& t, size_t k, bool bank_line) {
+// `bank_line` is asked last: looking for the words costs more than the shapes.
+template <typename BankLine>
+std::optional<PersonalKind> number_kind(const Token& t, size_t k, BankLine&& bank_line) {
   if (k == 1 || (k == 2 && t.seps[0] == '-' && lengths(t, k, {6, 7}))) {
-    if (auto kind = registration_kind(k == 1 ? std::string(t.groups[0]) : joined(t, k))) return kind;
+    if (auto kind = registration_kind(Joined(t, k))) return kind;
   }
-  if (k == 3 && same_seps(t, k, {'-'}) && lengths(t, k, {3, 2, 5}) && business_check(joined(t, k))) {
+  if (k == 3 && same_seps(t, k, {'-'}) && lengths(t, k, {3, 2, 5}) && business_check(Joined(t, k))) {
     return PersonalKind::business;
   }
   if (k == 4 && same_seps(t, k, {'-'}) && lengths(t, k, {2, 2, 6, 2})) {
@@ -195,7 +208,7 @@ std::optional<PersonalKind> number_kind(const Token& t, size_t k, bool bank_line
   }
   if (card_shape(t, k)) return PersonalKind::card;
   if (phone_shape(t, k)) return PersonalKind::phone;
-  if (bank_line && account_shape(t, k)) return PersonalKind::account;
+  if (account_shape(t, k) && bank_line()) return PersonalKind::account;
   return std::nullopt;
 }
 
@@ -338,7 +351,7 @@ void scan_segment(std::string_view text, size_t from, size_t to, BankLines& bank
       for (size_t k = t.count; k >= 1 && !found; --k) {
         if ((k < t.count || t.cut) && t.seps[k - 1] != ' ') continue;
         if (!clean_end(text, t.ends[k - 1])) continue;
-        if (auto kind = number_kind(t, k, banks.at(i))) found = PersonalMatch{i, t.ends[k - 1], *kind};
+        if (auto kind = number_kind(t, k, [&] { return banks.at(i); })) found = PersonalMatch{i, t.ends[k - 1], *kind};
       }
     }
     if (found) {

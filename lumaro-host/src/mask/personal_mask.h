@@ -98,6 +98,10 @@ class StreamRestorer {
  public:
   explicit StreamRestorer(const MaskTable& table) : table_(table) {}
   std::string push(std::string_view piece);
+  // Whether push(piece) would give the piece back unchanged.
+  bool passes_through(std::string_view piece) const noexcept {
+    return held_.empty() && piece.find('[') == std::string_view::npos;
+  }
   // Whatever was held back, as it is.
   std::string flush();
 

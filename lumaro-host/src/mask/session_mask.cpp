@@ -2,8 +2,9 @@
 
 namespace lumaro {
 
-TurnRestore::Piece TurnRestore::push(std::string_view text, bool new_block) {
+std::optional<TurnRestore::Piece> TurnRestore::push(std::string_view text, bool new_block) {
   auto state = state_.lock();
+  if (state->restorer.passes_through(text)) return std::nullopt;
   Piece out{state->restorer.push(text), new_block || state->pending_new_block};
   state->pending_new_block = out.text.empty() && out.new_block;
   if (out.text.empty()) out.new_block = false;

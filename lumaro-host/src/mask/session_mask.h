@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,9 @@ class TurnRestore {
     bool new_block = false;
   };
   // A piece held back whole keeps its new_block for the text that follows.
-  Piece push(std::string_view text, bool new_block);
+  // Nothing when the piece goes out as it is (no bracket, nothing held):
+  // the common case, spared a copy.
+  std::optional<Piece> push(std::string_view text, bool new_block);
   // What was held back, as it is (before a tool or note, and at the end).
   Piece flush();
 
