@@ -780,17 +780,26 @@ TEST_F(ChatEngineTest, PersonalDataIsMaskedBeforeTheToolAndRestoredInTheAnswer) 
                                       R"({"new":true,"t":"text","text":"010-1234-5678","w":7})",
                                       R"({"error":"","t":"done","w":7})"}));
 
-  // The next question keeps the numbering; one without personal data gets no note.
+  // The next question keeps the numbering; one without personal data gets no
+  // note, but its answer may still quote earlier placeholders.
   engine.dispatch(1, SendRequest{7, "010-9999-8888 그리고 010-1234-5678", "", "claude", "", ""});
   EXPECT_EQ(workers.turns().at(1).message, "[전화번호2] 그리고 [전화번호1]");
   engine.deliver(workers.turns().at(1).reply, FinishedItem{std::nullopt, std::nullopt});
   a->take();
   engine.dispatch(1, SendRequest{7, "요약해 줘", "2024-12-31 1,234,567원", "claude", "", ""});
   EXPECT_EQ(workers.turns().at(2).message, "[문서]\n2024-12-31 1,234,567원\n[/문서]\n\n요약해 줘");
-  EXPECT_EQ(workers.turns().at(2).system_prompt.find(kKeepPlaceholders), std::string::npos);
-  EXPECT_FALSE(workers.turns().at(2).reply.restore);
+  EXPECT_NE(workers.turns().at(2).system_prompt.find(kKeepPlaceholders), std::string::npos);
+  engine.deliver(workers.turns().at(2).reply, TextItem{"[전화번호2] 님께", true});
   engine.deliver(workers.turns().at(2).reply, FinishedItem{std::nullopt, std::nullopt});
-  EXPECT_TRUE(only<NoteEvent>(a->take()).empty());
+  const auto third = a->take();
+  EXPECT_TRUE(only<NoteEvent>(third).empty());
+  EXPECT_EQ(only<TextEvent>(third).at(0).text, "010-9999-8888 님께");
+
+  // A panel that never had personal data gets neither the sentence nor a restorer.
+  open(1, 9);
+  engine.dispatch(1, SendRequest{9, "요약해 줘", "2024-12-31", "claude", "", ""});
+  EXPECT_EQ(workers.turns().at(3).system_prompt.find(kKeepPlaceholders), std::string::npos);
+  EXPECT_FALSE(workers.turns().at(3).reply.restore);
 }
 
 TEST_F(ChatEngineTest, TheSettingTurnsMaskingOffAndTheMockMasksToo) {

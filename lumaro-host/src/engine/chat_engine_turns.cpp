@@ -83,7 +83,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
     return;
   }
   const bool any_masked = masked && masked->counts.total() > 0;
-  if (any_masked) {
+  if (masked && masked->restore) {
     prompt->system_prompt += ' ';
     prompt->system_prompt += kKeepPlaceholders;
   }
@@ -119,7 +119,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   request.message = std::move(prompt->message);
   request.model = model;
   request.resume_id = copy.resume_id;
-  request.reply = {connection, w, p, turn, any_masked ? masked->restore : nullptr};
+  request.reply = {connection, w, p, turn, masked ? masked->restore : nullptr};
   if (row.kind == TargetKind::Connector) {
     if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
   }

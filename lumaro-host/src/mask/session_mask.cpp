@@ -28,7 +28,7 @@ SessionMask::Masked SessionMask::mask(std::string_view text, std::string_view co
     out.context = masker->mask(context, out.counts);
     copy = *masker;  // the originals issued so far, for this turn's answer
   }
-  out.restore = std::make_shared<TurnRestore>(std::move(copy));
+  if (copy.size() > 0) out.restore = std::make_shared<TurnRestore>(std::move(copy));
   return out;
 }
 

@@ -50,7 +50,10 @@ class SessionMask {
     std::string text;
     std::string context;
     MaskCounts counts;
-    std::shared_ptr<TurnRestore> restore;  // for this turn's answer
+    // For this turn's answer; none while the conversation has no placeholder.
+    // A question without personal data still gets one when earlier questions
+    // had some: the answer may quote their placeholders.
+    std::shared_ptr<TurnRestore> restore;
   };
   Masked mask(std::string_view text, std::string_view context);
 
