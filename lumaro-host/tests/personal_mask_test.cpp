@@ -182,7 +182,9 @@ TEST(PersonalMask, ValuesBeyondTheCapAreMaskedWithoutANumber) {
   MaskCounts counts;
   std::string text;
   for (size_t i = 0; i <= kMaxMaskedValues; ++i) {
-    text += "M" + std::to_string(10000000 + i) + "\n";
+    text += 'M';  // appended piece by piece: GCC 12 -O3 warns wrongly about "M" + string
+    text += std::to_string(10000000 + i);
+    text += '\n';
   }
   const std::string out = masker.mask(text, counts);
   EXPECT_EQ(counts.total(), kMaxMaskedValues + 1);
