@@ -91,6 +91,22 @@ TEST(ProviderSettings, ScalarMembersFallBackToDefaults) {
   }
 }
 
+TEST(ProviderSettings, MaskPersonalIsOnUnlessExplicitlyFalse) {
+  const std::pair<std::string, bool> cases[] = {
+      {"{}", true},
+      {R"({"mask_personal":false})", false},
+      {R"({"mask_personal":true})", true},
+      {R"({"mask_personal":"false"})", true},
+      {R"({"mask_personal":0})", true},
+      {"not json", true},
+  };
+  for (const auto& [text, on] : cases) EXPECT_EQ(parse_provider_settings(text).mask_personal, on) << text;
+  ProviderSettings off;
+  off.mask_personal = false;
+  EXPECT_EQ(parse_provider_settings(format_provider_settings(off)), off);
+  EXPECT_NE(format_provider_settings(off).find("\"mask_personal\": false"), std::string::npos);
+}
+
 TEST(ProviderSettings, CustomModelListsAreFilteredAndBounded) {
   const std::string ok79(79, 'm');
   const std::string long80(80, 'm');

@@ -621,6 +621,49 @@ TEST_F(PanelSession, ARetriedClaudeAnswerShowsTheRetryAndAppliesOnlyTheFinalAnsw
   EXPECT_EQ(whole_text(edit), answer);
 }
 
+TEST_F(PanelSession, PersonalDataLeavesOnlyAsPlaceholdersAndComesBackInTheAnswerAndItsApply) {
+  // The stand-in answers with the placeholders it was sent, one of them cut
+  // across two pieces of the stream.
+  ToolFolder tools;
+  const std::string sid = R"("session_id":"5b2d8a41-0c3e-4f7a-9b12-6e4d3c2b1a09")";
+  auto delta = [&](const std::string& text) {
+    return R"(out {"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" +
+           text + R"("}},)" + sid + "}\n";
+  };
+  const std::string script =
+      "only -p\n"
+      R"(out {"type":"stream_event","event":{"type":"message_start","message":{"id":"msg_mask","role":"assistant","content":[]}},)" +
+      sid + "}\n" + delta("성명 [주민등") + delta("록번호1], 연락처 [전화번호1]") +
+      R"(out {"type":"result","subtype":"success","is_error":false,"result":"",)" + sid + "}\n";
+  const std::wstring claude = tools.install(L"claude.exe", script);
+  host_env_ = tools.host_environment();
+  host_env_.push_back({L"LUMARO_CLAUDE", claude});
+  ASSERT_NO_FATAL_FAILURE(start(96));
+  HWND edit = notepad_edit();
+  ASSERT_TRUE(edit);
+  set_text(edit, L"홍길동 900101-1234567\r\n연락처 010-1234-5678");
+  ASSERT_NO_FATAL_FAILURE(open_panel());
+
+  ASSERT_NO_FATAL_FAILURE(ask(L"fix"));
+  const nlohmann::json record = tools.last_record_with(L"claude", "-p");
+  ASSERT_FALSE(record.is_null());
+  const std::string sent = record.dump();
+  EXPECT_EQ(sent.find("900101-1234567"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("010-1234-5678"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("[주민등록번호1]"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("[전화번호1]"), std::string::npos) << sent;
+
+  const std::wstring shown = transcript_text(transcript());
+  const std::wstring answer = L"성명 900101-1234567, 연락처 010-1234-5678";
+  const size_t note = shown.find(L"개인정보 2건 가리고 보냄 (주민등록번호 1, 전화번호 1)");
+  const size_t restored = shown.find(answer);
+  EXPECT_TRUE(note != std::wstring::npos && restored != std::wstring::npos && note < restored) << to_utf8(shown);
+  EXPECT_EQ(shown.find(L"[주민등록번호1]"), std::wstring::npos) << to_utf8(shown);
+
+  ASSERT_NO_FATAL_FAILURE(click_newest_link());
+  EXPECT_EQ(whole_text(edit), answer);
+}
+
 TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoableEdit) {
   ASSERT_NO_FATAL_FAILURE(start(96));
   HWND edit = FindWindowExW(pad_window_, nullptr, L"Edit", nullptr);

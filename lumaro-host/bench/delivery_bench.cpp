@@ -68,7 +68,23 @@ void BM_DeliverTextItem(benchmark::State& state) {
   for (ConnectionId id = 1; id <= 64; ++id) connections.insert(id, id == 17 ? sink : std::make_shared<QueueSink>());
   IdleWorkers workers;
   ChatEngine engine(env, connections, workers);
-  const ReplyAddress to{17, 0x2a0b4, Provider::claude};
+  const ReplyAddress to{17, 0x2a0b4, Provider::claude, 0, nullptr};
+  for (auto _ : state) engine.deliver(to, TextItem{kChunk, false});
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same delivery for a turn whose question was masked: every piece also
+// passes the restorer (this one holds no placeholder, the usual case).
+void BM_DeliverTextItemWithRestore(benchmark::State& state) {
+  IdleEnv env;
+  ConnectionRegistry connections;
+  auto sink = std::make_shared<QueueSink>();
+  for (ConnectionId id = 1; id <= 64; ++id) connections.insert(id, id == 17 ? sink : std::make_shared<QueueSink>());
+  IdleWorkers workers;
+  ChatEngine engine(env, connections, workers);
+  SessionMask mask;
+  auto masked = mask.mask("", "담당 010-2345-6789, 신청인 900101-1234567");
+  const ReplyAddress to{17, 0x2a0b4, Provider::claude, 0, masked.restore};
   for (auto _ : state) engine.deliver(to, TextItem{kChunk, false});
   state.SetItemsProcessed(state.iterations());
 }
@@ -82,6 +98,7 @@ void BM_EncodeTextEventOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DeliverTextItem);
+BENCHMARK(BM_DeliverTextItemWithRestore);
 BENCHMARK(BM_EncodeTextEventOnly);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ipc/answer_notes.h"
 #include "ipc/codec.h"
 #include "log/log.h"
+#include "engine/prompt.h"
 #include "mock/mock_steps.h"
 #include "support/fake_workers.h"
 
@@ -858,6 +859,98 @@ TEST_F(ChatEngineTest, PanelsOfOneHangulProcessShareItsStatusCheck) {
   open(1, 7);
   env.join_all();
   EXPECT_EQ(checks, 2);
+}
+
+}  // namespace
+}  // namespace lumaro
+
+namespace lumaro {
+namespace {
+
+TEST_F(ChatEngineTest, PersonalDataIsMaskedBeforeTheToolAndRestoredInTheAnswer) {
+  env.mock = false;
+  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
+  workers.tool_job_starts = true;
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  a->take();
+  take_captured_log_lines();
+
+  engine.dispatch(1, SendRequest{7, "010-1234-5678 에게 보낼 글", "성명 홍길동 900101-1234567\n연락처 010-1234-5678", "claude", "", ""});
+  const TurnRequest request = workers.turns().at(0);
+  EXPECT_EQ(request.message, "[문서]\n성명 홍길동 [주민등록번호1]\n연락처 [전화번호1]\n[/문서]\n\n[전화번호1] 에게 보낼 글");
+  EXPECT_NE(request.system_prompt.find(kKeepPlaceholders), std::string::npos);
+  EXPECT_EQ(encoded(a->take()),
+            (std::vector<std::string>{
+                R"x({"t":"note","text":"개인정보 3건 가리고 보냄 (주민등록번호 1, 전화번호 2)","w":7})x"}));
+  for (const std::string& line : take_captured_log_lines()) {
+    EXPECT_EQ(line.find("1234"), std::string::npos) << line;
+  }
+
+  // Pieces that cut placeholders in two, an invented one, and a tail held
+  // back when a tool call follows.
+  engine.deliver(request.reply, TextItem{"[주민등", true});
+  engine.deliver(request.reply, TextItem{"록번호1] / [전화번호", false});
+  engine.deliver(request.reply, TextItem{"1] / [카드번호1] [전화", false});
+  engine.deliver(request.reply, ToolItem{"read", ""});
+  engine.deliver(request.reply, TextItem{"[전화번호1]", true});
+  engine.deliver(request.reply, FinishedItem{std::nullopt, std::nullopt});
+  EXPECT_EQ(encoded(a->take()),
+            (std::vector<std::string>{R"({"new":true,"t":"text","text":"900101-1234567 / ","w":7})",
+                                      R"({"new":false,"t":"text","text":"010-1234-5678 / [카드번호1] ","w":7})",
+                                      R"({"new":false,"t":"text","text":"[전화","w":7})",
+                                      R"({"args":"","name":"read","t":"tool","w":7})",
+                                      R"({"new":true,"t":"text","text":"010-1234-5678","w":7})",
+                                      R"({"error":"","t":"done","w":7})"}));
+
+  // The next question keeps the numbering; one without personal data gets no
+  // note, but its answer may still quote earlier placeholders.
+  engine.dispatch(1, SendRequest{7, "010-9999-8888 그리고 010-1234-5678", "", "claude", "", ""});
+  EXPECT_EQ(workers.turns().at(1).message, "[전화번호2] 그리고 [전화번호1]");
+  engine.deliver(workers.turns().at(1).reply, FinishedItem{std::nullopt, std::nullopt});
+  a->take();
+  engine.dispatch(1, SendRequest{7, "요약해 줘", "2024-12-31 1,234,567원", "claude", "", ""});
+  EXPECT_EQ(workers.turns().at(2).message, "[문서]\n2024-12-31 1,234,567원\n[/문서]\n\n요약해 줘");
+  EXPECT_NE(workers.turns().at(2).system_prompt.find(kKeepPlaceholders), std::string::npos);
+  engine.deliver(workers.turns().at(2).reply, TextItem{"[전화번호2] 님께", true});
+  engine.deliver(workers.turns().at(2).reply, FinishedItem{std::nullopt, std::nullopt});
+  const auto third = a->take();
+  EXPECT_TRUE(only<NoteEvent>(third).empty());
+  EXPECT_EQ(only<TextEvent>(third).at(0).text, "010-9999-8888 님께");
+
+  // A panel that never had personal data gets neither the sentence nor a restorer.
+  open(1, 9);
+  engine.dispatch(1, SendRequest{9, "요약해 줘", "2024-12-31", "claude", "", ""});
+  EXPECT_EQ(workers.turns().at(3).system_prompt.find(kKeepPlaceholders), std::string::npos);
+  EXPECT_FALSE(workers.turns().at(3).reply.restore);
+}
+
+TEST_F(ChatEngineTest, TheSettingTurnsMaskingOffAndTheMockMasksToo) {
+  // The mock's tool line counts the characters of what it was sent.
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  auto events = turn(1, 7, "요약", "900101-1234567");
+  ASSERT_FALSE(only<NoteEvent>(events).empty());
+  EXPECT_EQ(only<NoteEvent>(events).front().text, "개인정보 1건 가리고 보냄 (주민등록번호 1)");
+  EXPECT_EQ(only<ToolEvent>(events).at(0).args, "9자");  // "[주민등록번호1]"
+  std::string text;
+  for (auto& t : only<TextEvent>(events)) text += t.text;
+  EXPECT_NE(text.find("900101-1234567"), std::string::npos) << text;
+
+  ChatEngine off_engine{env, registry, workers};
+  env.loaded.mask_personal = false;
+  off_engine.dispatch(2, HelloRequest{102, 64, "C:\\Windows\\notepad.exe"});
+  off_engine.dispatch(2, OpenRequest{8, "t"});
+  env.join_all();
+  b->take();
+  off_engine.dispatch(2, SendRequest{8, "요약", "900101-1234567", "claude", "", ""});
+  b->wait_for<DoneEvent>();
+  env.join_all();
+  events = b->take();
+  EXPECT_TRUE(only<NoteEvent>(events).size() == 1 && only<NoteEvent>(events)[0].text.starts_with("§session:"));
+  EXPECT_EQ(only<ToolEvent>(events).at(0).args, "14자");
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ ProviderSettings parse_provider_settings(std::string_view file_text) {
   if (auto it = root.find("model"); it != root.end() && it->is_string()) {
     settings.model = it->get<std::string>();
   }
+  if (auto it = root.find("mask_personal"); it != root.end() && it->is_boolean()) {
+    settings.mask_personal = it->get<bool>();
+  }
   if (auto it = root.find("models"); it != root.end() && it->is_object()) {
     // Objects iterate in ascending key order.
     for (const auto& [key, value] : it->items()) {
@@ -56,7 +59,10 @@ ProviderSettings parse_provider_settings(std::string_view file_text) {
 std::string format_provider_settings(const ProviderSettings& settings) {
   json models = json::object();
   for (const auto& [key, list] : settings.models) models[key] = list;
-  const json root{{"model", settings.model}, {"models", std::move(models)}, {"provider", settings.provider}};
+  json root{{"model", settings.model}, {"models", std::move(models)}, {"provider", settings.provider}};
+  // Written only when switched off, so the file of everyone who keeps the
+  // default stays as it was.
+  if (!settings.mask_personal) root["mask_personal"] = false;
   // In-memory texts may come from requests; a stray byte must not throw.
   std::string text = root.dump(2, ' ', false, json::error_handler_t::replace);
   text += '\n';

@@ -23,6 +23,10 @@ struct ProviderSettings {
   // Key (normally a provider id; other keys are kept and written back) to
   // custom model ids offered besides the built-in ones.
   std::map<std::string, std::vector<std::string>> models;
+  // Personal identifiers are replaced by placeholders before a question
+  // leaves the PC; only an explicit false turns this off, and only false is
+  // written ("mask_personal": false).
+  bool mask_personal = true;
   bool operator==(const ProviderSettings&) const = default;
 };
 

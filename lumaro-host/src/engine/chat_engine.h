@@ -33,6 +33,7 @@
 #include "engine/stream_item.h"
 #include "engine/turn_request.h"
 #include "engine/workers.h"
+#include "mask/session_mask.h"
 
 namespace lumaro {
 
@@ -63,6 +64,9 @@ struct PanelSession {
   bool reading_hangul = false;                     // a Hangul read step runs before the turn
   bool stop_while_reading = false;                 // "stop" came during that read: no turn follows
   bool ready = false;
+  // Placeholders for the personal data of this panel's questions; made at
+  // the first question, shared with nothing but the turns.
+  std::shared_ptr<SessionMask> mask;
 };
 
 // What a connection's "hello" said.
@@ -96,6 +100,8 @@ class ChatEngine {
   void deliver(const ReplyAddress& to, const StreamItem& item);
   // Whether `to` is its panel's latest turn, or its panel is gone.
   bool is_current_turn(const ReplyAddress& to);
+  // Changes the Hangul answers of `to`'s panel while `to` is its latest turn.
+  void keep_answer(const ReplyAddress& to, const std::function<void(HangulAnswers&)>& change);
   // Marks unknown login states as checking and checks every provider on a
   // worker thread.
   void start_account_refresh();

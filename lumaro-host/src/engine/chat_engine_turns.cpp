@@ -36,6 +36,8 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   struct Copy {
     Check check = Check::ok;
     bool ready = false;
+    bool mask_personal = true;
+    std::shared_ptr<SessionMask> mask;
     std::string exe, title;
     std::optional<std::string> resume_id;
   };
@@ -50,6 +52,9 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
       c.check = Check::missing;
     } else {
       c.ready = it->second.ready;
+      c.mask_personal = s.settings.mask_personal;
+      if (c.mask_personal && !it->second.mask) it->second.mask = std::make_shared<SessionMask>();
+      c.mask = it->second.mask;
       c.exe = it->second.exe;
       c.title = it->second.title;
       if (auto id = it->second.resume_ids.find(pid_key); id != it->second.resume_ids.end()) c.resume_id = id->second;
@@ -67,11 +72,21 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   }
   if (!copy.ready) log_line("사전 점검 통과 전 요청 창 " + hex_text(w));
 
+  // Personal data is replaced before anything is built from the texts, so
+  // no cut or preset can let a part of it through.
+  std::optional<SessionMask::Masked> masked;
+  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, context);
   const TargetApp row = classify(copy.exe);
-  auto prompt = build_prompt(row, copy.title, text, context, preset);
+  auto prompt = masked ? build_prompt(row, copy.title, masked->text, masked->context, preset)
+                       : build_prompt(row, copy.title, text, context, preset);
   if (!prompt) {
     send_event(connection, DoneEvent{w, kPresetError});
     return;
+  }
+  const bool any_masked = masked && masked->counts.total() > 0;
+  if (masked && masked->restore) {
+    prompt->system_prompt += ' ';
+    prompt->system_prompt += kKeepPlaceholders;
   }
 
   // Mark the panel busy before the job exists: a job can deliver its finished
@@ -108,7 +123,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   request.message = std::move(prompt->message);
   request.model = model;
   request.resume_id = copy.resume_id;
-  request.reply = {connection, w, p, turn};
+  request.reply = {connection, w, p, turn, masked ? masked->restore : nullptr};
   if (row.kind == TargetKind::Connector) {
     if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
   }
@@ -119,6 +134,11 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
 
   log_line("요청 " + std::string(provider_label(p)) + " 창 " + hex_text(w) + " 글자 " +
            std::to_string(char_count(text)) + " 문맥 " + std::to_string(prompt->context_bytes) + "바이트");
+  if (any_masked) {
+    // Counts only: the values themselves never reach the log.
+    log_line("개인정보 가림 " + mask_log_counts(masked->counts));
+    send_event(connection, NoteEvent{w, mask_note(masked->counts)});
+  }
 
   auto started = start_job(std::move(request));
   JobHandle* job = std::get_if<JobHandle>(&started);
@@ -157,26 +177,45 @@ bool ChatEngine::is_current_turn(const ReplyAddress& to) {
   });
 }
 
+void ChatEngine::keep_answer(const ReplyAddress& to, const std::function<void(HangulAnswers&)>& change) {
+  locked([&](ChatState& s) {
+    auto it = s.sessions.find({to.connection, to.window});
+    if (it != s.sessions.end() && it->second.turn == to.turn) change(it->second.hangul_answers);
+  });
+}
+
 void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
   const WindowId w = to.window;
-  if (!std::holds_alternative<FinishedItem>(item)) {
-    // The answer's text is kept as the panel builds it, for the apply that
-    // names the answer by it; a taken-back tail leaves it too.
-    const bool current = locked([&](ChatState& s) {
-      auto it = s.sessions.find({to.connection, w});
-      if (it == s.sessions.end()) return true;
-      if (it->second.turn != to.turn) return false;
-      HangulAnswers& answers = it->second.hangul_answers;
-      if (auto* text = std::get_if<TextItem>(&item)) answers.add_text(to.turn, text->text);
-      if (auto* note = std::get_if<NoteItem>(&item)) {
-        if (auto taken_back = parse_retract_note(note->text)) answers.retract(to.turn, *taken_back);
+  const bool finished = std::holds_alternative<FinishedItem>(item);
+  const bool current = is_current_turn(to);
+  if (!finished && !current) return;
+  // Text as the panel shows it: placeholders of masked values restored. It is
+  // also kept as the answer the panel builds, for the apply that names the
+  // answer by its text; a taken-back tail leaves it too.
+  auto show_text = [&](const std::string& text, bool new_block) {
+    if (text.empty()) return;
+    keep_answer(to, [&](HangulAnswers& answers) { answers.add_text(to.turn, text); });
+    send_event(to.connection, TextEvent{w, text, new_block});
+  };
+  if (to.restore && current) {
+    if (const auto* t = std::get_if<TextItem>(&item)) {
+      if (const auto piece = to.restore->push(t->text, t->new_block)) {
+        show_text(piece->text, piece->new_block);
+        return;
       }
-      return true;
-    });
-    if (!current) return;
+    }
+    // A tail kept back for a placeholder that never completed goes out
+    // before whatever follows it.
+    const TurnRestore::Piece held = to.restore->flush();
+    show_text(held.text, held.new_block);
+  }
+  if (const auto* note = std::get_if<NoteItem>(&item)) {
+    if (auto taken_back = parse_retract_note(note->text)) {
+      keep_answer(to, [&](HangulAnswers& answers) { answers.retract(to.turn, *taken_back); });
+    }
   }
   std::visit(Overloaded{
-                 [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
+                 [&](const TextItem& t) { show_text(t.text, t.new_block); },
                  [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
                  [&](const NoteItem& n) { send_event(to.connection, NoteEvent{w, n.text}); },
                  [&](const FinishedItem& f) {

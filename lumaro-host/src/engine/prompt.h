@@ -20,6 +20,12 @@ inline constexpr size_t kMaxContextBytes = 32768;
 // text to work on. Sent to the panel as the "done" error.
 inline constexpr char kPresetError[] = "프리셋에 쓸 글이 없습니다. 글을 선택하거나 입력한 뒤 다시 보내십시오.";
 
+// Added to the system prompt when the question's personal data was replaced
+// by placeholders.
+inline constexpr char kKeepPlaceholders[] =
+    "Text in square brackets such as [전화번호1] or [주민등록번호1] stands for personal data kept on the "
+    "user's PC, so copy every such placeholder exactly as it is and never change, explain or fill it in.";
+
 struct BuiltPrompt {
   std::string system_prompt;
   std::string message;

@@ -2,6 +2,7 @@
 // consumed by the runner (or the mock job).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "server/connection_registry.h"
 #include "apps/connector.h"
 #include "ipc/messages.h"
+#include "mask/session_mask.h"
 #include "providers/catalogue.h"
 
 namespace lumaro {
@@ -22,6 +24,9 @@ struct ReplyAddress {
   WindowId window = 0;
   Provider provider = Provider::claude;
   uint64_t turn = 0;
+  // Puts the originals back into the answer when the question was masked;
+  // it goes with the address so an answer outliving its panel is restored too.
+  std::shared_ptr<TurnRestore> restore;
 };
 
 struct TurnConnector {
