@@ -30,15 +30,6 @@ constexpr unsigned kInUsePatienceMs = 5000;      // a panel DLL unloads itself s
 
 std::string u8(const std::wstring& text) { return to_utf8(text); }
 
-std::string joined(const std::vector<std::wstring>& names) {
-  std::string out;
-  for (const std::wstring& name : names) {
-    if (!out.empty()) out += ", ";
-    out += to_utf8(name);
-  }
-  return out;
-}
-
 class Installer {
  public:
   explicit Installer(const SetupContext& context)

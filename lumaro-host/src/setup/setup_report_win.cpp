@@ -1,5 +1,6 @@
 #include "setup/setup_report_win.h"
 
+#include "base/text_win.h"
 #include "setup/setup_system_win.h"
 
 namespace lumaro {
@@ -21,5 +22,14 @@ void SetupReport::failed(const FilledText& why) {
 void SetupReport::note(const FilledText& text) { print(note_lines(text)); }
 
 void SetupReport::line(const FilledText& text) { print(text.ko + "\n" + text.en + "\n"); }
+
+std::string joined(const std::vector<std::wstring>& names) {
+  std::string out;
+  for (const std::wstring& name : names) {
+    if (!out.empty()) out += ", ";
+    out += to_utf8(name);
+  }
+  return out;
+}
 
 }  // namespace lumaro

@@ -4,6 +4,9 @@
 // the closing line and the exit code. One per run, on the only thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "setup/setup_text.h"
 
 namespace lumaro {
@@ -30,5 +33,8 @@ class SetupReport {
   int index_ = 0;
   int failures_ = 0;
 };
+
+// Names for a report line: UTF-8, separated by ", ".
+std::string joined(const std::vector<std::wstring>& names);
 
 }  // namespace lumaro

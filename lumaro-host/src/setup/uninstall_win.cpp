@@ -36,15 +36,6 @@ constexpr const wchar_t* kEntryScripts[] = {L"uninstall.cmd", L"uninstall-all.cm
 
 std::string u8(const std::wstring& text) { return to_utf8(text); }
 
-std::string joined(const std::vector<std::wstring>& names) {
-  std::string out;
-  for (const std::wstring& name : names) {
-    if (!out.empty()) out += ", ";
-    out += to_utf8(name);
-  }
-  return out;
-}
-
 constexpr const wchar_t* kSetupProgram = L"lumaro-setup.exe";
 
 bool same_name(const std::wstring& a, const wchar_t* b) {
