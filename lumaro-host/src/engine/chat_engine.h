@@ -100,8 +100,6 @@ class ChatEngine {
   void deliver(const ReplyAddress& to, const StreamItem& item);
   // Whether `to` is its panel's latest turn, or its panel is gone.
   bool is_current_turn(const ReplyAddress& to);
-  // Changes the Hangul answers of `to`'s panel while `to` is its latest turn.
-  void keep_answer(const ReplyAddress& to, const std::function<void(HangulAnswers&)>& change);
   // Marks unknown login states as checking and checks every provider on a
   // worker thread.
   void start_account_refresh();

@@ -177,45 +177,43 @@ bool ChatEngine::is_current_turn(const ReplyAddress& to) {
   });
 }
 
-void ChatEngine::keep_answer(const ReplyAddress& to, const std::function<void(HangulAnswers&)>& change) {
-  locked([&](ChatState& s) {
-    auto it = s.sessions.find({to.connection, to.window});
-    if (it != s.sessions.end() && it->second.turn == to.turn) change(it->second.hangul_answers);
-  });
-}
-
 void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
   const WindowId w = to.window;
   const bool finished = std::holds_alternative<FinishedItem>(item);
-  const bool current = is_current_turn(to);
-  if (!finished && !current) return;
-  // Text as the panel shows it: placeholders of masked values restored. It is
-  // also kept as the answer the panel builds, for the apply that names the
-  // answer by its text; a taken-back tail leaves it too.
-  auto show_text = [&](const std::string& text, bool new_block) {
-    if (text.empty()) return;
-    keep_answer(to, [&](HangulAnswers& answers) { answers.add_text(to.turn, text); });
-    send_event(to.connection, TextEvent{w, text, new_block});
-  };
-  if (to.restore && current) {
-    if (const auto* t = std::get_if<TextItem>(&item)) {
-      if (const auto piece = to.restore->push(t->text, t->new_block)) {
-        show_text(piece->text, piece->new_block);
-        return;
-      }
-    }
-    // A tail kept back for a placeholder that never completed goes out
-    // before whatever follows it.
-    const TurnRestore::Piece held = to.restore->flush();
-    show_text(held.text, held.new_block);
+  const auto* text = std::get_if<TextItem>(&item);
+  // Text as the panel shows it: placeholders of masked values restored. A
+  // restored piece replaces the text item; a tail kept back for a placeholder
+  // that never completed goes out before whatever else follows it.
+  std::optional<TurnRestore::Piece> restored;
+  TurnRestore::Piece held;
+  if (to.restore) {
+    if (text) restored = to.restore->push(text->text, text->new_block);
+    if (!restored) held = to.restore->flush();
   }
-  if (const auto* note = std::get_if<NoteItem>(&item)) {
-    if (auto taken_back = parse_retract_note(note->text)) {
-      keep_answer(to, [&](HangulAnswers& answers) { answers.retract(to.turn, *taken_back); });
-    }
+  const std::string* shown = restored ? &restored->text : text ? &text->text : nullptr;
+  std::optional<size_t> taken_back;
+  if (const auto* note = std::get_if<NoteItem>(&item)) taken_back = parse_retract_note(note->text);
+  // One look at the session: whether `to` is still its panel's turn, and the
+  // text going out kept as the answer the panel builds, for the apply that
+  // names the answer by its text (a taken-back tail leaves it too).
+  const bool current = locked([&](ChatState& s) {
+    auto it = s.sessions.find({to.connection, w});
+    if (it == s.sessions.end()) return true;
+    if (it->second.turn != to.turn) return false;
+    HangulAnswers& answers = it->second.hangul_answers;
+    answers.add_text(to.turn, held.text);
+    if (shown) answers.add_text(to.turn, *shown);
+    if (taken_back) answers.retract(to.turn, *taken_back);
+    return true;
+  });
+  if (!current && !finished) return;
+  if (current && !held.text.empty()) send_event(to.connection, TextEvent{w, held.text, held.new_block});
+  if (restored) {
+    if (!restored->text.empty()) send_event(to.connection, TextEvent{w, restored->text, restored->new_block});
+    return;
   }
   std::visit(Overloaded{
-                 [&](const TextItem& t) { show_text(t.text, t.new_block); },
+                 [&](const TextItem& t) { send_event(to.connection, TextEvent{w, t.text, t.new_block}); },
                  [&](const ToolItem& t) { send_event(to.connection, ToolEvent{w, t.name, t.args}); },
                  [&](const NoteItem& n) { send_event(to.connection, NoteEvent{w, n.text}); },
                  [&](const FinishedItem& f) {
