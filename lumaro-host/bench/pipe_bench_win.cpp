@@ -532,9 +532,10 @@ std::wstring bare_gui_exe() {
   return self + L"lumaro_bare_gui.exe";
 }
 
-bool run_bare_gui(int idle_seconds, StartupFigures* f) {
+// `threads`: the bare program also starts the threads an idle host has had.
+bool run_bare_gui(int idle_seconds, bool threads, StartupFigures* f) {
   const double t0 = qpc_seconds();
-  TestProcess bare = start_process(bare_gui_exe(), bare_gui_class(), nullptr);
+  TestProcess bare = start_process(bare_gui_exe(), bare_gui_class() + (threads ? L" --threads" : L""), nullptr);
   if (!bare.process) {
     std::fprintf(stderr, "cannot start %ls: error %lu\n", bare_gui_exe().c_str(), GetLastError());
     return false;
@@ -557,44 +558,56 @@ bool run_idle_host(const Options& o, StartupFigures* f) {
 }
 
 void print_startup(const char* who, const StartupFigures& f, int idle_seconds) {
-  std::printf("idle  %-4s ready in %.3f s; start-up CPU %.3f s (kernel %.3f, user %.3f), %.3f s settled (+%d ms)\n",
+  std::printf("idle  %-12s ready in %.3f s; start-up CPU %.3f s (kernel %.3f, user %.3f), %.3f s settled (+%d ms)\n",
               who, f.ready_seconds, f.at_ready.total(), f.at_ready.kernel, f.at_ready.user, f.settled.total(),
               static_cast<int>(kSettleMs));
-  std::printf("idle  %-4s CPU during %d s idle: %.3f s = %.4f%% of one core\n", who, idle_seconds, f.idle.total(),
+  std::printf("idle  %-12s CPU during %d s idle: %.3f s = %.4f%% of one core\n", who, idle_seconds, f.idle.total(),
               100.0 * f.idle.total() / idle_seconds);
-  std::printf("idle  %-4s working set %.2f MiB (peak %.2f MiB), private %.2f MiB%s\n", who,
+  std::printf("idle  %-12s working set %.2f MiB (peak %.2f MiB), private %.2f MiB%s\n", who,
               f.memory.working_set / 1048576.0, f.memory.peak_working_set / 1048576.0,
               f.memory.private_bytes / 1048576.0,
               f.memory.private_from_pagefile ? " (PagefileUsage: PrivateUsage left unfilled)" : "");
 }
 
-// The bare program goes first once, unmeasured, so that neither measured
-// start pays for what the first GUI program of a session sets up.
-bool bench_idle(const Options& o) {
-  StartupFigures warm, bare, host;
-  if (!run_bare_gui(0, &warm)) return false;
-  std::printf("idle  bare GUI program and host, one after the other, %d s idle each\n", o.idle_seconds);
-  std::fflush(stdout);
-  if (!run_bare_gui(o.idle_seconds, &bare)) return false;
-  print_startup("bare", bare, o.idle_seconds);
-  std::fflush(stdout);
-  if (!run_idle_host(o, &host)) return false;
-  print_startup("host", host, o.idle_seconds);
+void print_ratios(const char* versus, const StartupFigures& host, const StartupFigures& bare) {
   const double mib = 1048576.0;
-  std::printf("ratio host/bare: start-up CPU %.2fx (settled %.2fx); working set %.2fx (+%.2f MiB), "
-              "private %.2fx (+%.2f MiB)\n",
-              host.at_ready.total() / bare.at_ready.total(), host.settled.total() / bare.settled.total(),
+  std::printf("ratio host/%s: start-up CPU %.2fx (settled %.2fx); working set %.2fx (%+.2f MiB), "
+              "private %.2fx (%+.2f MiB)\n",
+              versus, host.at_ready.total() / bare.at_ready.total(), host.settled.total() / bare.settled.total(),
               host.memory.working_set / bare.memory.working_set,
               (host.memory.working_set - bare.memory.working_set) / mib,
               host.memory.private_bytes / bare.memory.private_bytes,
               (host.memory.private_bytes - bare.memory.private_bytes) / mib);
+}
+
+// The bare program goes first once, unmeasured, so that neither measured
+// start pays for what the first GUI program of a session sets up. Then the
+// bare program alone, the bare program with the host's threads, and the host.
+bool bench_idle(const Options& o) {
+  StartupFigures warm, bare, threads, host;
+  if (!run_bare_gui(0, false, &warm)) return false;
+  std::printf("idle  bare GUI program, the same with two threads, host; one after the other, %d s idle each\n",
+              o.idle_seconds);
+  std::fflush(stdout);
+  if (!run_bare_gui(o.idle_seconds, false, &bare)) return false;
+  print_startup("bare", bare, o.idle_seconds);
+  std::fflush(stdout);
+  if (!run_bare_gui(o.idle_seconds, true, &threads)) return false;
+  print_startup("bare+threads", threads, o.idle_seconds);
+  std::fflush(stdout);
+  if (!run_idle_host(o, &host)) return false;
+  print_startup("host", host, o.idle_seconds);
+  print_ratios("bare", host, bare);
+  print_ratios("bare+threads", host, threads);
+  const double mib = 1048576.0;
   std::printf("RESULT host_startup_cpu_s=%.3f host_startup_kernel_s=%.3f host_settled_cpu_s=%.3f host_ready_s=%.3f "
               "host_ws_mib=%.2f host_private_mib=%.2f bare_startup_cpu_s=%.3f bare_startup_kernel_s=%.3f "
-              "bare_settled_cpu_s=%.3f bare_ready_s=%.3f bare_ws_mib=%.2f bare_private_mib=%.2f\n",
+              "bare_settled_cpu_s=%.3f bare_ready_s=%.3f bare_ws_mib=%.2f bare_private_mib=%.2f "
+              "bare_threads_ws_mib=%.2f bare_threads_private_mib=%.2f\n",
               host.at_ready.total(), host.at_ready.kernel, host.settled.total(), host.ready_seconds,
               host.memory.working_set / mib, host.memory.private_bytes / mib, bare.at_ready.total(),
               bare.at_ready.kernel, bare.settled.total(), bare.ready_seconds, bare.memory.working_set / mib,
-              bare.memory.private_bytes / mib);
+              bare.memory.private_bytes / mib, threads.memory.working_set / mib, threads.memory.private_bytes / mib);
   std::fflush(stdout);
   return true;
 }
