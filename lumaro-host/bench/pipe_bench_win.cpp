@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -441,12 +442,37 @@ struct CpuSample {
   double total() const { return kernel + user; }
 };
 
-CpuSample cpu_of(HANDLE process) {
+bool under_wine() {
+  static const bool wine = optional_export<const char* (*)()>(L"ntdll.dll", "wine_get_version") != nullptr;
+  return wine;
+}
+
+CpuSample add_times(CpuSample s, const FILETIME& kernel, const FILETIME& user) {
+  s.kernel += filetime_seconds(kernel);
+  s.user += filetime_seconds(user);
+  return s;
+}
+
+// The CPU time `child` has used. Wine (8.0) answers GetProcessTimes for
+// another process with the caller's own times, so under Wine the child's
+// live threads are added up instead: their times Wine does read from the
+// system. Threads that have already ended are missing from that sum, which
+// makes it a lower bound; on Windows the process's own figure counts them.
+CpuSample cpu_of(const TestProcess& child) {
   FILETIME created, exited, kernel, user;
   CpuSample s;
-  if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-    s.kernel = filetime_seconds(kernel);
-    s.user = filetime_seconds(user);
+  if (!under_wine()) {
+    if (GetProcessTimes(child.process.get(), &created, &exited, &kernel, &user)) s = add_times(s, kernel, user);
+    return s;
+  }
+  const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));  // INVALID_HANDLE_VALUE on failure
+  if (!snapshot) return s;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID != child.pid) continue;
+    const UniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+    if (thread && GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) s = add_times(s, kernel, user);
   }
   return s;
 }
@@ -503,12 +529,12 @@ bool measure_startup(const TestProcess& child, double started_at, int idle_secon
     if (!up) Sleep(5);
   }
   if (!up) return false;
-  f->at_ready = cpu_of(child.process.get());
+  f->at_ready = cpu_of(child);
   f->ready_seconds = qpc_seconds() - started_at;
   Sleep(kSettleMs);
-  f->settled = cpu_of(child.process.get());
+  f->settled = cpu_of(child);
   Sleep(static_cast<DWORD>(idle_seconds) * 1000);
-  const CpuSample after = cpu_of(child.process.get());
+  const CpuSample after = cpu_of(child);
   f->idle.kernel = after.kernel - f->settled.kernel;
   f->idle.user = after.user - f->settled.user;
   f->memory = memory_of(child.process.get());
