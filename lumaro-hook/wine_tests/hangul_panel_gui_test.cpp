@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "base/file_win.h"
 #include "base/text_win.h"
 #include "gui_test_support_win.h"
 #include "ipc/window_handle_win.h"
