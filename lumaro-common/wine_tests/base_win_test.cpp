@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/environment_win.h"
 #include "base/file_win.h"
 #include "base/module_win.h"
+#include "base/text_win.h"
 #include "base/unique_any_win.h"
 #include "ipc/window_handle_win.h"
 
@@ -84,6 +87,68 @@ TEST(ModuleHelpers, OwnPathAndOptionalExports) {
   EXPECT_GT(tick(), 0u);
   EXPECT_EQ(optional_export<TickFn>(L"kernel32.dll", "NoSuchExportAnywhere"), nullptr);
   EXPECT_EQ(optional_export<TickFn>(L"no-such-module.dll", "GetTickCount64"), nullptr);
+}
+
+// The entries of an environment block, in order.
+std::vector<std::wstring> block_entries(const std::wstring& block) {
+  std::vector<std::wstring> out;
+  for (size_t at = 0; at < block.size() && block[at] != L'\0'; at = block.find(L'\0', at) + 1) {
+    out.push_back(block.substr(at, block.find(L'\0', at) - at));
+  }
+  return out;
+}
+
+// Every value the block gives `name` (compared without case).
+std::vector<std::wstring> values_of(const std::vector<std::wstring>& entries, const std::wstring& name) {
+  std::vector<std::wstring> out;
+  for (const std::wstring& e : entries) {
+    if (e.size() > name.size() && e[name.size()] == L'=' && _wcsnicmp(e.c_str(), name.c_str(), name.size()) == 0) {
+      out.push_back(e.substr(name.size() + 1));
+    }
+  }
+  return out;
+}
+
+TEST(EnvironmentBlock, ChangesReplaceRemoveAndAddEachNameOnce) {
+  SetEnvironmentVariableW(L"LUMARO_ENV_KEPT", L"kept");
+  SetEnvironmentVariableW(L"LUMARO_ENV_OLD", L"old");
+  SetEnvironmentVariableW(L"LUMARO_ENV_GONE", L"gone");
+  SetEnvironmentVariableW(L"LUMARO_ENV_LONGER", L"longer");
+  struct Case {
+    const wchar_t* name;
+    std::vector<std::wstring> values;  // what the block gives the name
+  };
+  const EnvChanges changes = {{L"lumaro_env_old", L"new"},     // another case, one name
+                              {L"LUMARO_ENV_GONE", L""},       // removed
+                              {L"LUMARO_ENV_NEW", L"first"},   // added ...
+                              {L"LUMARO_ENV_NEW", L"second"},  // ... and changed again: the last wins
+                              {L"LUMARO_ENV_ADDED_GONE", L"x"},
+                              {L"LUMARO_ENV_ADDED_GONE", L""},  // added, then removed
+                              {L"LUMARO_ENV_LONG", L"short"}};  // a prefix of another name
+  const Case cases[] = {
+      {L"LUMARO_ENV_KEPT", {L"kept"}},
+      {L"LUMARO_ENV_OLD", {L"new"}},
+      {L"LUMARO_ENV_GONE", {}},
+      {L"LUMARO_ENV_NEW", {L"second"}},
+      {L"LUMARO_ENV_ADDED_GONE", {}},
+      {L"LUMARO_ENV_LONG", {L"short"}},
+      {L"LUMARO_ENV_LONGER", {L"longer"}},
+  };
+  const std::wstring block = environment_block(changes);
+  ASSERT_GE(block.size(), 2u);
+  EXPECT_EQ(block.substr(block.size() - 2), std::wstring(2, L'\0'));
+  const std::vector<std::wstring> entries = block_entries(block);
+  for (const Case& c : cases) EXPECT_EQ(values_of(entries, c.name), c.values) << to_utf8(c.name);
+  // Whatever was not changed is there as it was, the drive entries
+  // ("=C:=C:\...") among them.
+  const std::wstring before = environment_block({});
+  for (const std::wstring& e : block_entries(before)) {
+    if (_wcsnicmp(e.c_str(), L"LUMARO_ENV_", 11) == 0) continue;
+    EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << to_utf8(e);
+  }
+  for (const wchar_t* name : {L"LUMARO_ENV_KEPT", L"LUMARO_ENV_OLD", L"LUMARO_ENV_GONE", L"LUMARO_ENV_LONGER"}) {
+    SetEnvironmentVariableW(name, nullptr);
+  }
 }
 
 TEST(WindowHandles, RoundTripThroughTheWire) {

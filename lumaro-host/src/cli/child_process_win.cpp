@@ -4,36 +4,13 @@
 #include <atomic>
 #include <memory>
 
+#include "base/environment_win.h"
 #include "base/thread_win.h"
 
 namespace lumaro {
 namespace {
 
 constexpr size_t kMaxCapturedBytes = 16u << 20;
-
-// Our environment with `changes` applied (names compared without case, as
-// Windows does), as a block for CreateProcessW.
-std::wstring environment_block(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
-  std::vector<std::wstring> entries;
-  wchar_t* env = GetEnvironmentStringsW();
-  for (const wchar_t* p = env; p && *p; p += wcslen(p) + 1) {
-    std::wstring entry(p);
-    const size_t eq = entry.find(L'=', 1);  // "=C:=C:\x" entries start with '='
-    const std::wstring name = entry.substr(0, eq);
-    bool replaced = false;
-    for (const auto& [n, v] : changes) replaced = replaced || _wcsicmp(n.c_str(), name.c_str()) == 0;
-    if (!replaced) entries.push_back(std::move(entry));
-  }
-  if (env) FreeEnvironmentStringsW(env);
-  for (const auto& [n, v] : changes) entries.push_back(n + L"=" + v);
-  std::wstring block;
-  for (const auto& e : entries) {
-    block += e;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
 
 bool make_pipe(UniqueFile& read_end, UniqueFile& write_end, bool child_reads) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};

@@ -1,5 +1,5 @@
-// Starting programs for tests and benchmarks: a fresh folder, our own
-// environment with some variables replaced, a started process to wait on.
+// Starting programs for tests and benchmarks: a fresh folder, a started
+// process to wait on, ended with its owner.
 // No test framework here, so benchmark programs can use it too.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/environment_win.h"
 #include "base/unique_any_win.h"
 
 namespace lumaro {
@@ -24,36 +25,30 @@ inline std::wstring fresh_dir(const std::wstring& prefix = L"lumaro-e2e-") {
   return dir;
 }
 
-using EnvChanges = std::vector<std::pair<std::wstring, std::wstring>>;
-
-// Our environment block with `changes` applied: the last change of a name
-// wins, an empty value removes the variable.
-inline std::wstring environment_block(const EnvChanges& changes) {
-  std::wstring block;
-  wchar_t* env = GetEnvironmentStringsW();
-  for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
-    bool replaced = false;
-    for (const auto& [name, value] : changes) {
-      replaced = replaced || (_wcsnicmp(p, name.c_str(), name.size()) == 0 && p[name.size()] == L'=');
-    }
-    if (replaced) continue;
-    block += p;
-    block.push_back(L'\0');
-  }
-  FreeEnvironmentStringsW(env);
-  for (size_t i = 0; i < changes.size(); ++i) {
-    const auto& [name, value] = changes[i];
-    bool later = false;
-    for (size_t j = i + 1; j < changes.size(); ++j) later = later || _wcsicmp(changes[j].first.c_str(), name.c_str()) == 0;
-    if (later || value.empty()) continue;
-    block += name + L"=" + value;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
-
+// A started process, ended (if it still runs) when its owner lets go of it:
+// on destruction and when another is moved in. A test that fails half-way
+// leaves no host, Notepad or stand-in behind for the next one.
 struct TestProcess {
+  TestProcess() = default;
+  TestProcess(TestProcess&&) = default;
+  TestProcess& operator=(TestProcess&& other) noexcept {
+    if (this != &other) {
+      kill();
+      process = std::move(other.process);
+      pid = std::exchange(other.pid, 0);
+    }
+    return *this;
+  }
+  ~TestProcess() { kill(); }
+
+  // Ends the process now unless it has ended already.
+  void kill() {
+    if (process && !wait(0)) {
+      TerminateProcess(process.get(), 9);
+      wait(5000);
+    }
+  }
+
   UniqueHandle process;
   DWORD pid = 0;
   DWORD exit_code() const {
@@ -64,8 +59,9 @@ struct TestProcess {
   bool wait(DWORD ms) const { return WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0; }
 };
 
-// Starts `"exe" args` with `environment` (a block from environment_block) or
-// ours when null. An empty process on failure; GetLastError tells why.
+// Starts `"exe" args` with `environment` (a block from the product's
+// environment_block) or ours when null. An empty process on failure;
+// GetLastError tells why.
 inline TestProcess start_process(const std::wstring& exe, const std::wstring& args,
                                  std::wstring* environment = nullptr) {
   std::wstring cmd = L"\"" + exe + L"\" " + args;

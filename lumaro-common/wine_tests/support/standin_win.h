@@ -16,7 +16,7 @@
 
 #include "base/deadline.h"
 #include "base/text_win.h"
-#include "../../lumaro-host/wine_tests/test_process_win.h"
+#include "test_process_win.h"
 
 namespace lumaro {
 
