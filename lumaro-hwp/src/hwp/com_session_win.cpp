@@ -70,7 +70,9 @@ HwpResult<Value> ComSession::take_result(const VARIANT& result) {
     case VT_UNKNOWN: {
       IUnknown* u = V_UNKNOWN(&result);
       ComPtr<IDispatch> d;
-      if (!u || FAILED(u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(d.GetAddressOf())))) return Value{val::Empty{}};
+      if (!u) return Value{val::Empty{}};
+      const HRESULT hr = u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(d.GetAddressOf()));
+      if (FAILED(hr)) return Value{val::Empty{}};
       return object(std::move(d));
     }
     default:
