@@ -7,6 +7,7 @@
 
 #include "attach/bool_text.h"
 #include "base/module_win.h"
+#include "base/unique_any_win.h"
 #include "ipc/window_handle_win.h"
 #include "log/log.h"
 #include "panel/dpi.h"
@@ -115,14 +116,10 @@ void paint_strip(const PanelState& state) noexcept {
   MapWindowPoints(state.target, nullptr, reinterpret_cast<POINT*>(&client), 2);
   const RECT strip = {client.right - window.left, client.top - window.top,
                       client.right - window.left + state.reserved_width, client.bottom - window.top};
-  HDC dc = GetWindowDC(state.target);
+  const UniqueWindowDC dc(state.target, GetWindowDC(state.target));
   if (!dc) return;
-  HBRUSH brush = CreateSolidBrush(colour_ref(render::kBackgroundColour));
-  if (brush) {
-    FillRect(dc, &strip, brush);
-    DeleteObject(brush);
-  }
-  ReleaseDC(state.target, dc);
+  const UniqueBrush brush(CreateSolidBrush(colour_ref(render::kBackgroundColour)));
+  if (brush) FillRect(dc.get(), &strip, brush.get());
 }
 
 }  // namespace

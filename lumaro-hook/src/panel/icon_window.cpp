@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "base/unique_any_win.h"
 #include "ipc/window_handle_win.h"
 #include "log/log.h"
 #include "render/caption_icon.h"
@@ -72,24 +73,17 @@ bool show_icon_image(HWND icon, int size, POINT at) noexcept {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
+  const UniqueWindowDC screen(nullptr, GetDC(nullptr));
+  const UniqueMemoryDC memory(CreateCompatibleDC(screen.get()));
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool shown = false;
-  if (memory && bitmap && bits) {
-    std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof(uint32_t));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    SIZE extent = {size, size};
-    POINT origin = {0, 0};
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    shown = UpdateLayeredWindow(icon, screen, &at, &extent, memory, &origin, 0, &blend, ULW_ALPHA) != FALSE;
-    SelectObject(memory, old);
-  }
-  if (bitmap) DeleteObject(bitmap);
-  if (memory) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return shown;
+  const UniqueBitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!memory || !bitmap || !bits) return false;
+  std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof(uint32_t));
+  const SelectedObject selected(memory.get(), bitmap.get());
+  SIZE extent = {size, size};
+  POINT origin = {0, 0};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  return UpdateLayeredWindow(icon, screen.get(), &at, &extent, memory.get(), &origin, 0, &blend, ULW_ALPHA) != FALSE;
 }
 
 void hide_icon(PanelState& state) noexcept {

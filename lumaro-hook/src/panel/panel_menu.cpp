@@ -10,9 +10,6 @@ namespace {
 
 constexpr UINT kMaskItem = 1;
 
-void destroy_menu(HMENU menu) noexcept { DestroyMenu(menu); }
-using UniqueMenu = UniqueAny<owner_traits::NullInvalid<HMENU, &destroy_menu>>;
-
 // A keyboard request has no point: the menu opens below the header's left end.
 POINT menu_point(const PanelState& state, LPARAM lparam) {
   if (lparam != -1) return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};

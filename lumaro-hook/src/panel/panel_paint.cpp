@@ -4,6 +4,7 @@
 
 #include "attach/thread_state.h"
 #include "base/text_win.h"
+#include "base/unique_any_win.h"
 #include "ipc/window_handle_win.h"
 #include "log/log.h"
 #include "panel/header_text.h"
@@ -57,19 +58,16 @@ void draw_background(HDC dc, int client_width, const render::PixelBuffer& image)
 }
 
 void draw_text(HDC dc, const std::wstring& text, const Rect& r, HFONT font, uint32_t colour) noexcept {
-  HGDIOBJ old = SelectObject(dc, font);
+  const SelectedObject selected(dc, font);
   SetTextColor(dc, colour_ref(colour));
   RECT box = {r.left, r.top, r.right, r.bottom};
   const ShapingScope shaping;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, kTextFlags);
-  SelectObject(dc, old);
 }
 
 void fill(HDC dc, const RECT& r, uint32_t colour) noexcept {
-  HBRUSH brush = CreateSolidBrush(colour_ref(colour));
-  if (!brush) return;
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  const UniqueBrush brush(CreateSolidBrush(colour_ref(colour)));
+  if (brush) FillRect(dc, &r, brush.get());
 }
 
 void paint_into(PanelState& state, HDC dc, const RECT& client) {
@@ -101,30 +99,25 @@ void paint_into(PanelState& state, HDC dc, const RECT& client) {
 }  // namespace
 
 void paint_panel(PanelState& state, HWND panel) noexcept {
-  PAINTSTRUCT ps;
-  HDC screen = BeginPaint(panel, &ps);
+  const UniquePaintDC screen(panel);
   if (!screen) return;
   RECT client;
   GetClientRect(panel, &client);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1),
-                                                   std::max<LONG>(client.bottom, 1))
-                          : nullptr;
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    try {
-      paint_into(state, memory, client);
-    } catch (...) {
-      fill(memory, client, render::kBackgroundColour);  // out of memory for a text
-    }
-    BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  } else {
-    fill(screen, client, render::kBackgroundColour);
+  const UniqueMemoryDC memory(CreateCompatibleDC(screen.get()));
+  const UniqueBitmap bitmap(memory ? CreateCompatibleBitmap(screen.get(), std::max<LONG>(client.right, 1),
+                                                            std::max<LONG>(client.bottom, 1))
+                                   : nullptr);
+  if (!bitmap) {
+    fill(screen.get(), client, render::kBackgroundColour);
+    return;
   }
-  if (memory) DeleteDC(memory);
-  EndPaint(panel, &ps);
+  const SelectedObject selected(memory.get(), bitmap.get());
+  try {
+    paint_into(state, memory.get(), client);
+  } catch (...) {
+    fill(memory.get(), client, render::kBackgroundColour);  // out of memory for a text
+  }
+  BitBlt(screen.get(), 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
 }
 
 void draw_send_button(PanelState& state, const DRAWITEMSTRUCT& item) noexcept {
@@ -133,15 +126,13 @@ void draw_send_button(PanelState& state, const DRAWITEMSTRUCT& item) noexcept {
   fill(dc, r, render::kCardColour);
   const SendButtonLook look = send_button_look(state.ui.busy, (item.itemState & ODS_SELECTED) != 0);
   const COLORREF disc = colour_ref(look.disc_colour);
-  HBRUSH brush = CreateSolidBrush(disc);
-  HPEN pen = CreatePen(PS_SOLID, 1, disc);
-  HGDIOBJ old_brush = SelectObject(dc, brush);
-  HGDIOBJ old_pen = SelectObject(dc, pen);
-  Ellipse(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, old_pen);
-  SelectObject(dc, old_brush);
-  DeleteObject(pen);
-  DeleteObject(brush);
+  {
+    const UniqueBrush brush(CreateSolidBrush(disc));
+    const UniquePen pen(CreatePen(PS_SOLID, 1, disc));
+    const SelectedObject selected_brush(dc, brush.get());
+    const SelectedObject selected_pen(dc, pen.get());
+    Ellipse(dc, r.left, r.top, r.right, r.bottom);
+  }
 
   const int glyph = send_glyph_height(r.right - r.left);
   PanelUi& ui = state.ui;
@@ -153,11 +144,10 @@ void draw_send_button(PanelState& state, const DRAWITEMSTRUCT& item) noexcept {
   }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
-  HGDIOBJ old_font = SelectObject(dc, ui.glyph_font.get());
+  const SelectedObject selected_font(dc, ui.glyph_font.get());
   RECT box = r;
   const ShapingScope shaping;
   DrawTextW(dc, look.glyph, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-  SelectObject(dc, old_font);
 }
 
 }  // namespace lumaro::hook

@@ -25,10 +25,6 @@ namespace lumaro::hook {
 inline constexpr UINT_PTR kAnimationTimerId = 0x5A1D0001;
 inline constexpr UINT_PTR kReshowTimerId = 0x5A1D0002;
 
-inline void delete_font(HFONT font) noexcept { DeleteObject(font); }
-// GDI font handles, deleted with their owner.
-using UniqueFont = UniqueAny<owner_traits::NullInvalid<HFONT, &delete_font>>;
-
 // The panel's controls and what they show. Handles are children of the
 // panel window and go with it.
 struct PanelUi {

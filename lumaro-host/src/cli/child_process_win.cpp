@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 #include "base/environment_win.h"
 #include "base/thread_win.h"
@@ -55,18 +54,11 @@ Result<Child> start_child(const ChildSpec& launch) {
   // inheritable handle of ours (another tool's pipe ends among them, which
   // would keep that tool's output open after it ends).
   HANDLE inherit[] = {child_stdin.get(), child_stdout.get(), child_stderr.get()};
-  SIZE_T attr_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-  auto attr_storage = std::make_unique<unsigned char[]>(attr_size);
-  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.get());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) {
-    return Error{"InitializeProcThreadAttributeList", GetLastError()};
-  }
-  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr,
-                                 nullptr)) {
-    const DWORD error = GetLastError();
-    DeleteProcThreadAttributeList(attrs);
-    return Error{"UpdateProcThreadAttribute", error};
+  auto attrs = UniqueAttributeList::make(1);
+  if (!attrs) return attrs.error();
+  if (!UpdateProcThreadAttribute(attrs->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit,
+                                 nullptr, nullptr)) {
+    return Error{"UpdateProcThreadAttribute", GetLastError()};
   }
 
   STARTUPINFOEXW si{};
@@ -75,17 +67,14 @@ Result<Child> start_child(const ChildSpec& launch) {
   si.StartupInfo.hStdInput = child_stdin.get();
   si.StartupInfo.hStdOutput = child_stdout.get();
   si.StartupInfo.hStdError = child_stderr.get();
-  si.lpAttributeList = attrs;
+  si.lpAttributeList = attrs->get();
 
   // The child starts suspended until it is in its job, so nothing it starts
   // can escape the job.
   UniqueHandle job;
   if (launch.own_job) {
     auto made = kill_on_close_job();
-    if (!made) {
-      DeleteProcThreadAttributeList(attrs);
-      return made.error();
-    }
+    if (!made) return made.error();
     job = std::move(*made);
   }
   std::wstring env = environment_block(launch.env);
@@ -97,9 +86,7 @@ Result<Child> start_child(const ChildSpec& launch) {
                                  nullptr, TRUE, flags, env.data(),
                                  launch.working_dir.empty() ? nullptr : launch.working_dir.c_str(),
                                  &si.StartupInfo, &pi);
-  const DWORD error = GetLastError();
-  DeleteProcThreadAttributeList(attrs);
-  if (!ok) return Error{"CreateProcessW", error};
+  if (!ok) return Error{"CreateProcessW", GetLastError()};
   child.process.reset(pi.hProcess);
   UniqueHandle thread(pi.hThread);
   if (job) {
