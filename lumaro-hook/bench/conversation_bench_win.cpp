@@ -53,7 +53,7 @@
 #include "ipc/window_handle_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
-#include "panel/panel_classes.h"
+#include "panel/panel_classes_win.h"
 #include "server/connection_registry.h"
 #include "server/pipe_server_win.h"
 #include "test_process_win.h"

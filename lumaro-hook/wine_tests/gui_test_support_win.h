@@ -25,7 +25,7 @@
 #include "base/text_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
-#include "panel/panel_controls.h"
+#include "panel/panel_controls_win.h"
 #include "paths/user_paths.h"
 #include "process_log_win.h"
 #include "test_process_win.h"

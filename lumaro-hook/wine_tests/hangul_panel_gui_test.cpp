@@ -23,7 +23,7 @@
 #include "base/text_win.h"
 #include "gui_test_support_win.h"
 #include "ipc/window_handle_win.h"
-#include "panel/panel_classes.h"
+#include "panel/panel_classes_win.h"
 #include "standin_win.h"
 #include "tool_fixture_win.h"
 

@@ -31,7 +31,7 @@
 #include "main_window_win.h"
 #include "paths/user_paths.h"
 #include "panel/header_text.h"
-#include "panel/panel_classes.h"
+#include "panel/panel_classes_win.h"
 #include "render/chrome_geometry.h"
 #include "render/scale.h"
 #include "gui_test_support_win.h"
