@@ -115,9 +115,8 @@ void place_icon(PanelState& state) {
   if (input.maximised) input.work_area = work_area(state.target);
   const IconPlacement placed = place_icon_rect(input);
 
-  const int method = static_cast<int>(placed.method);
-  if (method != state.icon_method) {
-    state.icon_method = method;
+  if (placed.method != state.icon_method) {
+    state.icon_method = placed.method;
     log_line(icon_method_log_text(reinterpret_cast<uintptr_t>(state.target), placed));
   }
   const int size = icon_size(dpi);

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/unique_any_win.h"
 #include "conversation/conversation.h"
 #include "ipc/messages.h"
+#include "panel/icon_placement.h"
 #include "panel/panel_settings.h"
 #include "panel/strip_animation.h"
 
@@ -73,7 +75,7 @@ struct PanelState {
   bool panel_active = false;  // the user is in the panel: keep the caption active
   bool minimised = false;
   bool recalculating = false;  // inside apply_width's frame change: it places the panel after
-  int icon_method = 0;  // 1 DWM buttons, 2 own title bar, 3 no DWM value; 0 none yet
+  std::optional<IconMethod> icon_method;  // how the icon was last placed; none yet
   int icon_size = 0;    // side of the rendered icon image, 0 when it must be rendered again
   PanelUi ui;
   // Made with the controls; null when the panel window could not be made.
