@@ -182,7 +182,8 @@ TranscriptUpdate::TranscriptUpdate(HWND transcript) noexcept {
   bar_ = scroll_bar(transcript);
   GetClientRect(transcript, &client_);
   // Stopping the drawing validates the control: what waited to be drawn
-  // (an exposed part, a size change) is drawn at the end with the rest.
+  // (the control just shown, an exposed part, a size change) is drawn at the
+  // end with the rest, its frame too.
   pending_ = CreateRectRgn(0, 0, 0, 0);
   const int waiting = pending_ ? GetUpdateRgn(transcript, pending_, FALSE) : ERROR;
   if (waiting == NULLREGION || waiting == ERROR) {
@@ -190,11 +191,12 @@ TranscriptUpdate::TranscriptUpdate(HWND transcript) noexcept {
     pending_ = nullptr;
     everything_ = waiting == ERROR;
   }
+  frame_waiting_ = waiting != NULLREGION;
   SendMessageW(transcript, WM_SETREDRAW, FALSE, 0);
 }
 
 TranscriptUpdate::~TranscriptUpdate() {
-  if (!transcript_) return;
+  if (!transcript_ || !IsWindow(transcript_)) return;
   RemovePropW(transcript_, kUpdateProperty);
   SendMessageW(transcript_, WM_SETREDRAW, TRUE, 0);
   const ShapingScope shaping;
@@ -210,7 +212,7 @@ TranscriptUpdate::~TranscriptUpdate() {
   const SCROLLINFO scroll = scroll_info(transcript_);
   if (!EqualRect(&changed, &client_) || scroll.nPos != scroll_.nPos) everything_ = true;  // the text moved
   if (!everything_) changed.top = changed_top_ < 0 ? changed.bottom : changed_top_;
-  const UINT frame = same_bar(bar_, scroll_bar(transcript_)) ? 0 : RDW_FRAME;
+  const UINT frame = !frame_waiting_ && same_bar(bar_, scroll_bar(transcript_)) ? 0 : RDW_FRAME;
   if (changed.top < changed.bottom || frame) {
     RedrawWindow(transcript_, changed.top < changed.bottom ? &changed : nullptr, nullptr,
                  RDW_INVALIDATE | RDW_UPDATENOW | frame);

@@ -68,6 +68,7 @@ class TranscriptUpdate {
   HRGN pending_ = nullptr;             // what waited to be drawn when drawing stopped
   LONG changed_top_ = -1;              // client y from which the text changed, -1: nothing yet
   bool everything_ = false;            // all of the text must be drawn again
+  bool frame_waiting_ = false;         // the scroll bar may be waiting to be drawn as well
 };
 
 // Screen position of the character at `position`, as the control now lays
