@@ -135,7 +135,7 @@ class Bench {
     t.add("EM_REPLACESEL, 64 pieces at once, drawing", since_ms(at));
     pump();
 
-    SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000 + ++turn_ % 50, 560, 300};
+    SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000 + ++turn_ % 50, 560, 300, 0};
     at = now();
     SetScrollInfo(plain_, SB_VERT, &info, TRUE);
     t.add("SetScrollInfo, drawn, on a plain window", since_ms(at));
