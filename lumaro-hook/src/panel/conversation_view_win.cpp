@@ -102,7 +102,7 @@ void refill_model_selector(PanelState& state) {
 
 // The stored state event comes again with every notification; only a change
 // touches the controls.
-void apply_state(PanelState& state, const StateEvent& event) {
+void show_state(PanelState& state, const StateEvent& event) {
   PanelUi& ui = state.ui;
   const bool models_changed = event.models != ui.models;
   ui.mask_personal = event.mask_personal;  // shown only when the menu opens
@@ -128,17 +128,7 @@ void apply_state(PanelState& state, const StateEvent& event) {
   layout(state);
 }
 
-// Screen position of a transcript character, for the log line that lets a
-// tester (or a user's report) find the link.
-POINT screen_position(HWND transcript, size_t position) {
-  POINTL at = {};
-  SendMessageW(transcript, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(position));
-  POINT p = {at.x, at.y};
-  ClientToScreen(transcript, &p);
-  return p;
-}
-
-void apply_done(PanelState& state, Conversation& conversation, const DoneEvent& event) {
+void show_done(PanelState& state, Conversation& conversation, const DoneEvent& event) {
   const DoneOutcome outcome = conversation.on_done(event.error);
   sync_busy(state);
   append_all(state, outcome.appends);
@@ -146,14 +136,14 @@ void apply_done(PanelState& state, Conversation& conversation, const DoneEvent& 
   const size_t answer_chars = count_code_points(conversation.answer());
   const AppendResult link = append(state, kApplyLinkText, Style::link, true);
   conversation.link_added(link.start, link.end);
-  const POINT p = screen_position(state.ui.transcript, link.start + 2);
+  const POINT p = transcript_screen_point(state.ui.transcript, link.start + 2);
   log_line("apply_link=" + std::to_string(p.x) + "," + std::to_string(p.y) + " 답 " + std::to_string(answer_chars) +
            "자");
 }
 
-void apply_event(PanelState& state, const Event& event, AppendBatch& batch) {
+void show_event(PanelState& state, const Event& event, AppendBatch& batch) {
   if (const auto* s = std::get_if<StateEvent>(&event)) {
-    apply_state(state, *s);
+    show_state(state, *s);
     return;
   }
   if (const auto* c = std::get_if<ConnEvent>(&event)) {
@@ -172,7 +162,7 @@ void apply_event(PanelState& state, const Event& event, AppendBatch& batch) {
     batch.add(conversation->on_note(note->text));
   } else if (const auto* done = std::get_if<DoneEvent>(&event)) {
     batch.flush(state);  // the link goes after the whole answer
-    apply_done(state, *conversation, *done);
+    show_done(state, *conversation, *done);
   }
 }
 
@@ -215,6 +205,7 @@ void send_question(PanelState& state) {
   }
   const TargetKind kind = target_kind(state);
   EditContext context = kind == TargetKind::EditControl ? read_context(state.target) : EditContext{};
+  const TranscriptUpdate update(state.ui.transcript);
   append(state, " " + question->echo + " ", Style::question, true);
   if (context.source != ContextSource::none) {
     append(state, context_line(context), Style::note, true);
@@ -296,13 +287,15 @@ PendingEvents show_events(PanelState& state, size_t limit) {
     state.ui.last_connection = pending.connection;
     if (state.conversation) state.conversation->connection_seen(pending.connection);
     state.ui.status_text.clear();
-    if (pending.connection != 0 && pending.global) apply_event(state, *pending.global, batch);
+    if (pending.connection != 0 && pending.global) show_event(state, *pending.global, batch);
     if (state.panel) InvalidateRect(state.panel, nullptr, FALSE);
   } else if (pending.global) {
     // Applied again on every notification; a state seen twice changes nothing.
-    apply_event(state, *pending.global, batch);
+    show_event(state, *pending.global, batch);
   }
-  for (const Event& event : pending.own) apply_event(state, event, batch);
+  // The transcript is drawn once, when all of them are in.
+  const TranscriptUpdate update(state.ui.transcript);
+  for (const Event& event : pending.own) show_event(state, event, batch);
   batch.flush(state);
   if (pending.done_waiting && state.conversation) state.conversation->done_arrived();
   sync_busy(state);

@@ -44,9 +44,12 @@ void switch_masking(PanelState& state, bool on);
 // slow turn and halves again, down to kEventsPerTurn, after each quick one.
 inline constexpr size_t kEventsPerTurn = 64;
 inline constexpr uint64_t kSlowTurnMs = 50;
-// How the panel comes back for a backlog's next events: "Lumaro.Ui.v1" with
-// this wparam posted to the panel window, or, while input waits, this timer
-// of the panel window (timers come after input).
+// "Lumaro.Ui.v1" posted to the panel window: with kUiSend, Enter was pressed
+// in the question box (send_question runs after the key's own handling).
+// With kUiCatchUp, the panel comes back for a backlog's next events; while
+// input waits it uses this timer of the panel window instead (timers come
+// after input).
+inline constexpr WPARAM kUiSend = 1;
 inline constexpr WPARAM kUiCatchUp = 2;
 inline constexpr UINT_PTR kCatchUpTimerId = 0x4C43;
 

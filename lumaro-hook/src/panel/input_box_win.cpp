@@ -3,6 +3,7 @@
 #include "attach/entry_scope.h"
 #include "attach/registered_messages_win.h"
 #include "attach/subclass_api_win.h"
+#include "panel/conversation_view_win.h"
 
 namespace lumaro::hook {
 namespace {
@@ -17,7 +18,7 @@ LRESULT CALLBACK input_box_proc(HWND input, UINT message, WPARAM wparam, LPARAM 
       return def_subclass_proc(input, message, wparam, lparam) | DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
       if (wparam == VK_RETURN && !shift_down()) {
-        PostMessageW(reinterpret_cast<HWND>(data), ui_message(), 1, 0);
+        PostMessageW(reinterpret_cast<HWND>(data), ui_message(), kUiSend, 0);
         return 0;
       }
       break;

@@ -1,7 +1,5 @@
 #include "panel/panel_controls_win.h"
 
-#include <richedit.h>
-
 #include <algorithm>
 #include <string>
 
@@ -52,19 +50,6 @@ void build_fonts(PanelState& state) noexcept {
   ui.glyph_font.reset();  // made by the send button's painting for its size
   ui.glyph_font_height = 0;
   ui.fonts_dpi = state.dpi;
-}
-
-void set_up_transcript(HWND transcript) noexcept {
-  SendMessageW(transcript, EM_SETBKGNDCOLOR, 0, colour_ref(render::kBackgroundColour));
-  SendMessageW(transcript, EM_SETEVENTMASK, 0, ENM_LINK);
-  SendMessageW(transcript, EM_AUTOURLDETECT, 0, 0);
-  SendMessageW(transcript, EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
-  CHARFORMAT2W format = {};
-  format.cbSize = sizeof format;
-  format.dwMask = CFM_FACE | CFM_SIZE;
-  format.yHeight = kTranscriptTwips;
-  wcsncpy(format.szFaceName, kControlFontFace, LF_FACESIZE - 1);
-  SendMessageW(transcript, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
 }
 
 std::string target_exe(HWND target) {

@@ -92,7 +92,7 @@ std::optional<LRESULT> handle(PanelState& state, HWND window, UINT message, WPAR
       on_pipe_message(state);
       return 0;
     default:
-      if (message == ui_message() && message != 0 && wparam == 1) {
+      if (message == ui_message() && message != 0 && wparam == kUiSend) {
         send_question(state);
         return 0;
       }
