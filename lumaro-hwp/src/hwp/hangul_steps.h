@@ -52,7 +52,7 @@ struct ReadOutcome {
   std::string note;                     // "선택 영역 12자 함께 보냄", or empty
 };
 // The read for a question, or the sentence that ends the question.
-std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits = {});
+Result<ReadOutcome, UserText> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits = {});
 
 // Writes an answer into the document; the note for the panel. `reads` are
 // the reads the answer may be the answer to, newest first: it goes only into
