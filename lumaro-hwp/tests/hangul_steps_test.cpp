@@ -82,7 +82,6 @@ TEST(HangulSteps, ReadCutsLongSelectionsOnACharacterBoundary) {
   EXPECT_EQ(read->snapshot, "C:\\a.hwp");
   EXPECT_TRUE(read->selection);
   EXPECT_EQ(read->cut_after, 32768u);
-  EXPECT_EQ(utf8_prefix("가나", 4), "가");
 
   Script whole({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{"가나", "scan", true}}});
   const auto call2 = whole.caller();

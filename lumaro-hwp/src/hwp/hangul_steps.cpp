@@ -29,13 +29,6 @@ std::string status_line(const reply::StatusInfo& info) {
   return "한글 연결됨 · " + name;
 }
 
-std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept {
-  if (text.size() <= max_bytes) return text;
-  size_t end = max_bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 StatusOutcome hangul_status_step(const HwpCaller* caller, const HangulLimits& limits) {
   if (!caller) return {false, "한글 연결 실패"};
   auto r = (*caller)(cmd::Status{}, limits.status_ms);

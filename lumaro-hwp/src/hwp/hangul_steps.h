@@ -35,9 +35,6 @@ std::string document_name(const std::optional<std::string>& path);
 // "한글 연결됨 · a.hwp · 3쪽" and its shorter forms.
 std::string status_line(const reply::StatusInfo& info);
 
-// The longest prefix of at most `max_bytes` that ends on a character boundary.
-std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept;
-
 struct StatusOutcome {
   bool ok = false;
   std::string text;
