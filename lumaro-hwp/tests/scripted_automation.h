@@ -61,6 +61,8 @@ class ScriptedAutomation final : public Automation {
   std::optional<uint64_t> deadline_ = 60000;  // a command is under way
 };
 
-inline CallResult returns(Value value, std::vector<Value> outs = {}) { return CallResult{std::move(value), std::move(outs)}; }
+inline CallResult returns(Value value, std::vector<Value> outs = {}) {
+  return CallResult{std::move(value), std::move(outs)};
+}
 
 }  // namespace lumaro::testing_hwp

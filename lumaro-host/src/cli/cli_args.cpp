@@ -217,7 +217,9 @@ Result<void, UserText> write_turn_files(TurnInvocation& invocation, const WriteT
       invocation.files.push_back(std::move(file));
       continue;
     }
-    if (!file.failure_template.empty()) return UserText{fill_placeholders(file.failure_template, {written.error().text})};
+    if (!file.failure_template.empty()) {
+      return UserText{fill_placeholders(file.failure_template, {written.error().text})};
+    }
     // An image that could not be written is simply not offered to the tool.
     std::vector<std::string>& args = invocation.args;
     for (size_t i = 0; i + 1 < args.size(); ++i) {

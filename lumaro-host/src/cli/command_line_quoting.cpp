@@ -192,7 +192,9 @@ CommandLineResult prepare_command_line(std::string_view program, const std::vect
     if (arg.find('\0') != std::string::npos) return UserText{std::string(kArgumentCharacterError)};
   }
   ProcessCommandLine result{std::string(program), build_command_line(program, args)};
-  if (utf16_length(result.command_line) > kMaxProcessCommandLine) return UserText{std::string(kCommandLineTooLongError)};
+  if (utf16_length(result.command_line) > kMaxProcessCommandLine) {
+    return UserText{std::string(kCommandLineTooLongError)};
+  }
   return result;
 }
 
