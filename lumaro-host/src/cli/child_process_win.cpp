@@ -128,19 +128,14 @@ std::string read_all(HANDLE pipe, size_t max_bytes) {
   return out;
 }
 
-ToolRun run_to_end(const ChildSpec& launch, const std::optional<std::string>& stdin_text, DWORD* start_error,
-                   DWORD limit_ms) {
+Result<ToolRun> run_to_end(const ChildSpec& launch, const std::optional<std::string>& stdin_text, DWORD limit_ms) {
   ChildSpec s = launch;
   s.stdin_pipe = stdin_text.has_value();
   s.own_job = true;
   auto started = start_child(s);
-  ToolRun run;
-  if (!started) {
-    if (start_error) *start_error = started.error().code;
-    return run;
-  }
+  if (!started) return started.error();
   Child* child = &*started;
-  run.started = true;
+  ToolRun run;
   // Without the watchdog (no thread to be had) the run has no limit.
   std::atomic<bool> timed_out{false};
   const HANDLE process = child->process.get(), job = child->job.get();

@@ -85,7 +85,7 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
   if (deadline_ms_ && monotonic_ms() >= *deadline_ms_) {
     return hwp_error(HwpErrorKind::Timeout, "호출 시간 제한 초과(남은 단계 중단)");
   }
-  if (auto refused = check_allowed(member, args)) return std::move(*refused);
+  if (auto allowed = check_allowed(member, args); !allowed) return allowed.error();
   const std::string name(member);
   if (target >= table_.size() || !table_[target]) {
     return hwp_error(HwpErrorKind::InvalidArg, name + ": 대상 개체 번호가 유효하지 않음");
