@@ -41,7 +41,7 @@ void BM_LineSplitter(benchmark::State& state) {
   for (auto _ : state) {
     LineSplitter splitter;
     for (size_t off = 0; off < s.size(); off += kReadBufferBytes) {
-      lines += splitter.feed(std::string_view(s).substr(off, kReadBufferBytes)).size();
+      splitter.feed(std::string_view(s).substr(off, kReadBufferBytes), [&](std::string_view) { ++lines; });
     }
   }
   benchmark::DoNotOptimize(lines);
