@@ -5,8 +5,9 @@ namespace lumaro {
 Outbox::Outbox() : event_(CreateEventW(nullptr, /*bManualReset=*/TRUE, /*bInitialState=*/FALSE, nullptr)) {}
 
 void Outbox::push(std::string line) {
-  queue_.push(std::move(line));
-  SetEvent(event_.get());
+  bool wake = false;
+  queue_.push(std::move(line), wake);
+  if (wake) SetEvent(event_.get());
 }
 
 std::vector<std::string> Outbox::drain() {

@@ -33,40 +33,51 @@ void finish_cancelled(HANDLE file, OVERLAPPED* ov) noexcept {
   GetOverlappedResult(file, ov, &ignored, TRUE);
 }
 
-void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<void(const std::string&)>& on_line) {
+void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<void(std::string_view)>& on_line) {
   const UniqueHandle read_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const UniqueHandle write_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!read_event || !write_event) return;
   std::vector<char> buffer(kReadBufferBytes);
   LineSplitter splitter;
   OVERLAPPED read_ov{};
+  const auto write_all = [&](const std::vector<std::string>& lines) {
+    return write_batch(lines, [&](const std::string& line) { return write_line(pipe, write_event.get(), stop, line); });
+  };
+  bool read_pending = false;
   for (;;) {
-    read_ov = OVERLAPPED{};
-    read_ov.hEvent = read_event.get();
-    if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
-        GetLastError() != ERROR_IO_PENDING) {
-      return;  // the peer is gone
+    // Awake: what is queued goes first (the replies to the lines just read
+    // among it), straight away and without a round through the event.
+    const std::vector<std::string> queued = outbox.take();
+    if (!queued.empty()) {
+      if (write_all(queued)) continue;
+      break;
     }
-    for (;;) {
-      HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
-      const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-      if (woke == WAIT_OBJECT_0) {
-        const bool written = write_batch(outbox.drain(), [&](const std::string& line) {
-          return write_line(pipe, write_event.get(), stop, line);
-        });
-        if (written) continue;  // the read stays pending
-      } else if (woke == WAIT_OBJECT_0 + 1) {
-        DWORD got = 0;
-        if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
-        const size_t n = got < buffer.size() ? got : buffer.size();
-        for (const std::string& line : splitter.feed(std::string_view(buffer.data(), n))) on_line(line);
-        break;  // issue the next read
+    if (!read_pending) {
+      read_ov = OVERLAPPED{};
+      read_ov.hEvent = read_event.get();
+      if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
+          GetLastError() != ERROR_IO_PENDING) {
+        return;  // the peer is gone
       }
-      // Stopping, a failed wait or a failed write: give up the pending read.
-      finish_cancelled(pipe, &read_ov);
-      return;
+      read_pending = true;
     }
+    if (!outbox.arm()) continue;  // queued meanwhile
+    HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
+    const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0) {
+      if (write_all(outbox.drain())) continue;
+    } else if (woke == WAIT_OBJECT_0 + 1) {
+      read_pending = false;
+      DWORD got = 0;
+      if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
+      const size_t n = got < buffer.size() ? got : buffer.size();
+      splitter.feed(std::string_view(buffer.data(), n), on_line);
+      continue;
+    }
+    break;
   }
+  // Stopping, a failed wait or a failed write: give up the pending read.
+  if (read_pending) finish_cancelled(pipe, &read_ov);
 }
 
 }  // namespace lumaro
