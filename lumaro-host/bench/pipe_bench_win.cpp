@@ -37,10 +37,10 @@
 #include "base/module_win.h"
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
+#include "bench_support_win.h"
 #include "ipc/codec.h"
 #include "ipc/pipe_name.h"
 #include "../wine_tests/test_process_win.h"
-#include "bench_support_win.h"
 
 namespace lumaro {
 namespace {
