@@ -43,41 +43,42 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
   const auto write_all = [&](const std::vector<std::string>& lines) {
     return write_batch(lines, [&](const std::string& line) { return write_line(pipe, write_event.get(), stop, line); });
   };
-  bool read_pending = false;
   for (;;) {
-    // Awake: what is queued goes first (the replies to the lines just read
-    // among it), straight away and without a round through the event.
-    const std::vector<std::string> queued = outbox.take();
-    if (!queued.empty()) {
-      if (write_all(queued)) continue;
-      break;
+    // A read is always pending while lines are written: the bytes it takes
+    // in free the peer's writes, so a peer that writes a lot before it
+    // reads again is not held by our write to it.
+    read_ov = OVERLAPPED{};
+    read_ov.hEvent = read_event.get();
+    if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      return;  // the peer is gone
     }
-    if (!read_pending) {
-      read_ov = OVERLAPPED{};
-      read_ov.hEvent = read_event.get();
-      if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
-          GetLastError() != ERROR_IO_PENDING) {
-        return;  // the peer is gone
+    for (;;) {
+      // Awake: what is queued goes first (the replies to the lines just read
+      // among it), without a round through the event; then arm and wait.
+      const std::vector<std::string> queued = outbox.take();
+      if (!queued.empty()) {
+        if (write_all(queued)) continue;  // the read stays pending
+      } else if (!outbox.arm()) {
+        continue;  // queued meanwhile: take it
+      } else {
+        HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
+        const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0) {
+          if (write_all(outbox.drain())) continue;
+        } else if (woke == WAIT_OBJECT_0 + 1) {
+          DWORD got = 0;
+          if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
+          const size_t n = got < buffer.size() ? got : buffer.size();
+          splitter.feed(std::string_view(buffer.data(), n), on_line);
+          break;  // issue the next read
+        }
       }
-      read_pending = true;
+      // Stopping, a failed wait or a failed write: give up the pending read.
+      finish_cancelled(pipe, &read_ov);
+      return;
     }
-    if (!outbox.arm()) continue;  // queued meanwhile
-    HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
-    const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-    if (woke == WAIT_OBJECT_0) {
-      if (write_all(outbox.drain())) continue;
-    } else if (woke == WAIT_OBJECT_0 + 1) {
-      read_pending = false;
-      DWORD got = 0;
-      if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
-      const size_t n = got < buffer.size() ? got : buffer.size();
-      splitter.feed(std::string_view(buffer.data(), n), on_line);
-      continue;
-    }
-    break;
   }
-  // Stopping, a failed wait or a failed write: give up the pending read.
-  if (read_pending) finish_cancelled(pipe, &read_ov);
 }
 
 }  // namespace lumaro
