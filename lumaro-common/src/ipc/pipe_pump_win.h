@@ -7,7 +7,8 @@
 // it waits for; every complete line received goes to `on_line`, in order, on
 // this thread, as a view valid for that call only; what it queues on
 // `outbox` is written before the thread waits again. A peer that stops
-// reading cannot hold the thread: `stop` also ends a pending write. Returns with no operation pending on `pipe`.
+// reading cannot hold the thread: `stop` also ends a pending write. Returns
+// with no operation pending on `pipe`.
 #pragma once
 
 #include <windows.h>
