@@ -36,31 +36,6 @@ TEST(OutboxQueue, ConcurrentProducersLoseNothingBelowCapacity) {
 }
 #endif
 
-// Only a push that finds the I/O thread waiting asks for a wake-up, and only
-// the first: a thread that is awake looks at the queue itself before it arms.
-TEST(OutboxQueue, OnlyThePushThatFindsTheThreadWaitingWakesIt) {
-  OutboxQueue q;
-  bool wake = false;
-  q.push("a", wake);
-  EXPECT_TRUE(wake);  // nobody has taken yet: counts as waiting
-  q.push("b", wake);
-  EXPECT_FALSE(wake);  // the first push has asked already
-  EXPECT_EQ(q.take_all().size(), 2u);
-  q.push("c", wake);
-  EXPECT_FALSE(wake);     // awake after taking
-  EXPECT_FALSE(q.arm());  // "c" waits: take it instead of waiting
-  EXPECT_EQ(q.take_all(), std::vector<std::string>{"c"});
-  EXPECT_TRUE(q.arm());
-  q.push("d", wake);
-  EXPECT_TRUE(wake);
-  q.push("e", wake);
-  EXPECT_FALSE(wake);
-  q.clear();  // dropping lines does not make the thread awake
-  q.push("f", wake);
-  EXPECT_FALSE(wake);
-  EXPECT_EQ(q.take_all(), std::vector<std::string>{"f"});
-}
-
 TEST(WriteBatch, AppendsLfAndStopsAtTheFirstFailedWrite) {
   std::vector<std::string> written;
   auto ok = write_batch({"a", "b", "c"}, [&](const std::string& bytes) {

@@ -32,46 +32,6 @@ TEST(Outbox, PushFromAnotherThreadWakesTheWaiter) {
   WaitForSingleObject(thread.get(), 5000);
 }
 
-// The I/O thread's loop (take, arm, wait) against a pusher on another
-// thread: every line arrives, and no wait needs its time-out to see one.
-TEST(Outbox, AwakeTakerLosesNoWakeUp) {
-  Outbox box;
-  ASSERT_TRUE(box.valid());
-  // Rounds below the queue's capacity, so nothing is dropped for room.
-  constexpr int kRound = 4000;
-  constexpr int kLines = 5 * kRound;
-  UniqueHandle caught_up(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  ASSERT_TRUE(caught_up);
-  UniqueHandle thread = start_thread([&box, &caught_up] {
-    for (int i = 0; i < kLines; ++i) {
-      if (i > 0 && i % kRound == 0 && WaitForSingleObject(caught_up.get(), 5000) != WAIT_OBJECT_0) return;
-      box.push(std::to_string(i));
-      if (i % 64 == 0) Sleep(0);
-    }
-  });
-  ASSERT_TRUE(thread);
-  int next = 0;
-  int timeouts = 0;
-  while (next < kLines && timeouts == 0) {
-    std::vector<std::string> lines = box.take();
-    if (lines.empty()) {
-      if (!box.arm()) continue;
-      if (WaitForSingleObject(box.event(), 5000) != WAIT_OBJECT_0) {
-        ++timeouts;
-        break;
-      }
-      lines = box.drain();
-    }
-    for (const std::string& line : lines) {
-      ASSERT_EQ(line, std::to_string(next));
-      if (++next % kRound == 0) SetEvent(caught_up.get());
-    }
-  }
-  EXPECT_EQ(timeouts, 0);
-  EXPECT_EQ(next, kLines);
-  WaitForSingleObject(thread.get(), 5000);
-}
-
 TEST(PipeName, UsesTheSessionOfThisProcess) {
   DWORD session = 0;
   ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));

@@ -5,47 +5,31 @@
 namespace lumaro {
 
 bool OutboxQueue::push(std::string line) {
-  bool wake = false;
-  return push(std::move(line), wake);
-}
-
-bool OutboxQueue::push(std::string line, bool& wake) {
-  auto state = state_.lock();
+  auto lines = lines_.lock();
   bool dropped = false;
-  if (state->lines.size() >= kOutboxCapacity) {
-    state->lines.pop_front();
+  if (lines->size() >= kOutboxCapacity) {
+    lines->pop_front();
     dropped = true;
   }
-  state->lines.push_back(std::move(line));
-  wake = state->waiting && !state->woken;
-  if (wake) state->woken = true;
+  lines->push_back(std::move(line));
   return dropped;
 }
 
 std::vector<std::string> OutboxQueue::take_all() {
   std::deque<std::string> taken;
   {
-    auto state = state_.lock();
-    taken.swap(state->lines);
-    state->waiting = false;
-    state->woken = false;
+    auto lines = lines_.lock();
+    taken.swap(*lines);
   }
   return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
 }
 
-bool OutboxQueue::arm() {
-  auto state = state_.lock();
-  if (!state->lines.empty()) return false;
-  state->waiting = true;
-  return true;
-}
-
 void OutboxQueue::clear() {
   std::deque<std::string> old;
-  auto state = state_.lock();
-  old.swap(state->lines);
+  auto lines = lines_.lock();
+  old.swap(*lines);
 }
 
-size_t OutboxQueue::size() { return state_.lock()->lines.size(); }
+size_t OutboxQueue::size() { return lines_.lock()->size(); }
 
 }  // namespace lumaro

@@ -5,9 +5,8 @@ namespace lumaro {
 Outbox::Outbox() : event_(CreateEventW(nullptr, /*bManualReset=*/TRUE, /*bInitialState=*/FALSE, nullptr)) {}
 
 void Outbox::push(std::string line) {
-  bool wake = false;
-  queue_.push(std::move(line), wake);
-  if (wake) SetEvent(event_.get());
+  queue_.push(std::move(line));
+  SetEvent(event_.get());
 }
 
 std::vector<std::string> Outbox::drain() {

@@ -1,12 +1,8 @@
 // Outbox: one connection end's outgoing queue of encoded lines plus a
-// manual-reset event that wakes the connection's I/O thread when a line is
-// queued while it waits.
+// manual-reset event that is signalled whenever a line is queued.
 //
-// push() may be called from any thread; drain(), take() and arm() only from
-// the connection's I/O thread, which waits on event() together with its read
-// and stop events. Between taking lines and arming again the thread counts
-// as awake and pushes leave the event alone (see OutboxQueue), so it must
-// call arm() before every wait and take the lines instead when arm() fails.
+// push() may be called from any thread; drain() only from the connection's
+// I/O thread, which waits on event() together with its read and stop events.
 // drain() resets the event before taking the lines, so a push that lands
 // between the wake-up and the drain is never lost.
 #pragma once
@@ -29,12 +25,7 @@ class Outbox final : public LineSink {
   bool valid() const noexcept { return event_.valid(); }
 
   void push(std::string line) override;
-  // After a wake-up by event(): resets it and takes every queued line.
   std::vector<std::string> drain();
-  // While awake for another reason: takes every queued line, event untouched.
-  std::vector<std::string> take() { return queue_.take_all(); }
-  // Before waiting on event(): false when lines are queued (take them).
-  bool arm() { return queue_.arm(); }
   // Drops every queued line (a client starting a fresh connection).
   void clear();
   HANDLE event() const noexcept { return event_.get(); }

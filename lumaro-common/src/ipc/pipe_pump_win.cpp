@@ -40,13 +40,7 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
   std::vector<char> buffer(kReadBufferBytes);
   LineSplitter splitter;
   OVERLAPPED read_ov{};
-  const auto write_all = [&](const std::vector<std::string>& lines) {
-    return write_batch(lines, [&](const std::string& line) { return write_line(pipe, write_event.get(), stop, line); });
-  };
   for (;;) {
-    // A read is always pending while lines are written: the bytes it takes
-    // in free the peer's writes, so a peer that writes a lot before it
-    // reads again is not held by our write to it.
     read_ov = OVERLAPPED{};
     read_ov.hEvent = read_event.get();
     if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
@@ -54,25 +48,19 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
       return;  // the peer is gone
     }
     for (;;) {
-      // Awake: what is queued goes first (the replies to the lines just read
-      // among it), without a round through the event; then arm and wait.
-      const std::vector<std::string> queued = outbox.take();
-      if (!queued.empty()) {
-        if (write_all(queued)) continue;  // the read stays pending
-      } else if (!outbox.arm()) {
-        continue;  // queued meanwhile: take it
-      } else {
-        HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
-        const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0) {
-          if (write_all(outbox.drain())) continue;
-        } else if (woke == WAIT_OBJECT_0 + 1) {
-          DWORD got = 0;
-          if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
-          const size_t n = got < buffer.size() ? got : buffer.size();
-          splitter.feed(std::string_view(buffer.data(), n), on_line);
-          break;  // issue the next read
-        }
+      HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
+      const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+      if (woke == WAIT_OBJECT_0) {
+        const bool written = write_batch(outbox.drain(), [&](const std::string& line) {
+          return write_line(pipe, write_event.get(), stop, line);
+        });
+        if (written) continue;  // the read stays pending
+      } else if (woke == WAIT_OBJECT_0 + 1) {
+        DWORD got = 0;
+        if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
+        const size_t n = got < buffer.size() ? got : buffer.size();
+        splitter.feed(std::string_view(buffer.data(), n), on_line);
+        break;  // issue the next read
       }
       // Stopping, a failed wait or a failed write: give up the pending read.
       finish_cancelled(pipe, &read_ov);

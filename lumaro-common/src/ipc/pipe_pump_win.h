@@ -5,8 +5,7 @@
 // fails, or `stop` is signalled. Lines queued on `outbox` are written first
 // (each with its LF), so a peer that keeps sending cannot starve the answers
 // it waits for; every complete line received goes to `on_line`, in order, on
-// this thread, as a view valid for that call only; what it queues on
-// `outbox` is written before the thread waits again. A peer that stops
+// this thread, as a view valid for that call only. A peer that stops
 // reading cannot hold the thread: `stop` also ends a pending write. Returns
 // with no operation pending on `pipe`.
 #pragma once
