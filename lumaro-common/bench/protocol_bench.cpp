@@ -1,11 +1,13 @@
 // Throughput of the pipe's receive framing and of the message codec.
 //   LineSplitter on a realistic stream of event lines, against a bare memchr
-//   scan of the same bytes (the floor any framing has to pay);
+//   scan of the same bytes (the floor any framing has to pay) and the UTF-8
+//   check alone (what the splitter adds because lines must be valid);
 //   decode of a 1 KiB "send" line; encode of a "text" event.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "base/utf8.h"
 #include "ipc/codec.h"
 #include "ipc/line_splitter.h"
 
@@ -41,7 +43,7 @@ void BM_LineSplitter(benchmark::State& state) {
   for (auto _ : state) {
     LineSplitter splitter;
     for (size_t off = 0; off < s.size(); off += kReadBufferBytes) {
-      lines += splitter.feed(std::string_view(s).substr(off, kReadBufferBytes)).size();
+      splitter.feed(std::string_view(s).substr(off, kReadBufferBytes), [&](std::string_view) { ++lines; });
     }
   }
   benchmark::DoNotOptimize(lines);
@@ -67,6 +69,22 @@ void BM_MemchrScan(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
 BENCHMARK(BM_MemchrScan);
+
+// The UTF-8 check alone over the same reads: what the splitter pays on top
+// of the scan because every line must be valid UTF-8 (invalid bytes are
+// replaced), which a bare scan never looks at.
+void BM_Utf8CheckOnly(benchmark::State& state) {
+  const std::string& s = stream();
+  size_t valid = 0;
+  for (auto _ : state) {
+    for (size_t off = 0; off < s.size(); off += kReadBufferBytes) {
+      valid += is_valid_utf8(std::string_view(s).substr(off, kReadBufferBytes)) ? 1 : 0;
+    }
+  }
+  benchmark::DoNotOptimize(valid);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+}
+BENCHMARK(BM_Utf8CheckOnly);
 
 void BM_DecodeSend1KiB(benchmark::State& state) {
   SendRequest send{0x1a2b3c, "", "", "claude", "opus@high", ""};

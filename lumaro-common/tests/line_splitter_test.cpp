@@ -68,5 +68,20 @@ TEST(LineSplitter, ByteAtATimeGivesTheSameLines) {
   EXPECT_EQ(a, (Lines{"alpha", " beta", "\xED\x95\x9C\xEA\xB8\x80"}));
 }
 
+// Lines come out the same however the reads cut the stream: whole, or in
+// two reads cut at every byte, with bad bytes, CRs and blank lines among
+// good lines (the good ones are handed out without being rewritten).
+TEST(LineSplitter, EveryCutGivesTheSameLines) {
+  const std::string stream = "{\"a\":1}\r\n\xFF bad\n\n  \r\n\xED\x95\x9C ok\n\xE3\x81\r\nlast\npart";
+  const Lines expected{"{\"a\":1}", "\xEF\xBF\xBD bad", "\xED\x95\x9C ok", "\xEF\xBF\xBD", "last"};
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    LineSplitter s;
+    Lines got = s.feed(std::string_view(stream).substr(0, cut));
+    for (auto& line : s.feed(std::string_view(stream).substr(cut))) got.push_back(line);
+    EXPECT_EQ(got, expected) << "cut at " << cut;
+    EXPECT_EQ(s.pending_bytes(), 4u) << "cut at " << cut;
+  }
+}
+
 }  // namespace
 }  // namespace lumaro

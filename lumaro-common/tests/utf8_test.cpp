@@ -26,6 +26,25 @@ TEST(Utf8, SanitizeReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+// The check takes shortcuts for ASCII words and common three-byte
+// sequences; it must agree with the byte-wise rule wherever a sequence sits
+// relative to those words and to the end, and whatever follows it.
+TEST(Utf8, ValidityAgreesWithSanitizingAtEveryOffset) {
+  const std::string probes[] = {
+      "\xEA\xB8\x80", "\xED\x95\x9C", "\xED\xA0\x80", "\xE0\x80\x80", "\xE0\xA0\x80", "\xEF\xBF\xBD",
+      "\xE1\x80",      "\xE1\x80\x7F", "\xEC\xC0\x80", "\xC2\xA0",     "\xC1\xBF",     "\xF0\x9F\x98\x80",
+      "\xF4\x90\x80\x80", "\x80",     "\xFF",
+  };
+  for (const std::string& probe : probes) {
+    for (size_t before = 0; before <= 9; ++before) {
+      for (const std::string after : {"", "a", "abcdefghij", "\xEA\xB8\x80", "\x80"}) {
+        const std::string text = std::string(before, 'x') + probe + after;
+        EXPECT_EQ(is_valid_utf8(text), sanitize_utf8(text) == text) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
 TEST(Utf8, BlankAndTrimUseUnicodeWhiteSpace) {
   EXPECT_TRUE(is_blank(""));
   EXPECT_TRUE(is_blank(" \t\r\n\v\f"));

@@ -48,6 +48,7 @@
 #include "base/mutex.h"
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
+#include "bench_support_win.h"
 #include "ipc/codec.h"
 #include "ipc/pipe_name.h"
 #include "ipc/window_handle_win.h"
@@ -66,22 +67,11 @@ using namespace std::chrono_literals;
 constexpr DWORD kWaitMs = 15000;
 constexpr size_t kTokenChars = 20;
 
-double qpc_frequency() {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return static_cast<double>(f.QuadPart);
-}
-
-int64_t qpc_now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart;
-}
-
-double ticks_to_ms(int64_t ticks) {
-  static const double frequency = qpc_frequency();
-  return static_cast<double>(ticks) * 1000.0 / frequency;
-}
+using bench::median;
+using bench::percentile;
+using bench::qpc_frequency;
+using bench::qpc_now;
+using bench::ticks_to_ms;
 
 // Exactly kTokenChars characters, words and spaces as an answer has them;
 // with `line_end` the last one is a line break instead of a space.
@@ -91,20 +81,6 @@ std::string token(size_t i, bool line_end = false) {
   std::string text(buffer, kTokenChars);
   if (line_end) text.back() = '\n';
   return text;
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t rank = static_cast<size_t>(p * static_cast<double>(v.size()) + 0.999999);
-  return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // ---- the bare pipe -------------------------------------------------------------
@@ -585,34 +561,15 @@ int usage() {
 int run(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring_view(argv[1]) == L"--bare-reader") return run_bare_reader(argv[2]);
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view a = argv[i];
-    auto number = [&](int* v) {
-      if (i + 1 >= argc) return false;
-      *v = _wtoi(argv[++i]);
-      return *v > 0;
-    };
-    if (a == L"--samples") {
-      if (!number(&o.samples)) return usage();
-    } else if (a == L"--gap-ms") {
-      if (!number(&o.gap_ms)) return usage();
-    } else if (a == L"--flood") {
-      if (!number(&o.flood)) return usage();
-    } else if (a == L"--window") {
-      if (!number(&o.window) || o.window <= 100 || o.window >= 4096) return usage();
-    } else if (a == L"--poll-gap-us") {
-      if (!number(&o.poll_gap_us)) return usage();
-    } else if (a == L"--line-every") {
-      if (!number(&o.line_every)) return usage();
-    } else if (a == L"--skip-latency") {
-      o.latency = false;
-    } else if (a == L"--skip-flood") {
-      o.flood_run = false;
-    } else if (o.dll.empty() && !a.starts_with(L"--")) {
-      o.dll = a;
-    } else {
-      return usage();
-    }
+  if (!bench::parse_args(argc, argv,
+                         {{L"--samples", &o.samples},
+                          {L"--gap-ms", &o.gap_ms},
+                          {L"--flood", &o.flood},
+                          {L"--window", &o.window, 101, 4095},
+                          {L"--poll-gap-us", &o.poll_gap_us},
+                          {L"--line-every", &o.line_every}},
+                         {{L"--skip-latency", &o.latency, false}, {L"--skip-flood", &o.flood_run, false}}, &o.dll)) {
+    return usage();
   }
   if (o.dll.empty()) return usage();
   {

@@ -10,7 +10,10 @@
 //
 // The echo server writes every line on its own, as the host does, so the
 // ratio host/bare shows what decoding, dispatch, encoding and the outbox add
-// on top of the transport.
+// on top of the transport. Host and echo are measured side by side: round
+// trips alternate between them sample by sample, and the pipelined run is
+// cut into rounds that alternate, so both see the same load of a shared
+// machine (figures are medians over the samples or the rounds).
 //
 // Pipelined requests are paced by a window of replies outstanding: the host
 // keeps at most a few thousand events queued per connection and drops the
@@ -36,6 +39,7 @@
 #include "base/module_win.h"
 #include "base/thread_win.h"
 #include "base/unique_any_win.h"
+#include "bench_support_win.h"
 #include "ipc/codec.h"
 #include "ipc/pipe_name.h"
 #include "test_process_win.h"
@@ -47,16 +51,9 @@ constexpr DWORD kWaitMs = 15000;
 constexpr DWORD kPipeBufferBytes = 65536;  // the host's own instance buffers
 constexpr size_t kReadChunk = 65536;
 
-double qpc_seconds() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
+using bench::median;
+using bench::percentile;
+using bench::qpc_seconds;
 
 // ---- the bare echo server ----------------------------------------------------
 
@@ -257,18 +254,6 @@ struct PipeFigures {
   size_t stray_lines = 0;
 };
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const size_t rank = static_cast<size_t>(p * static_cast<double>(v.size()) + 0.999999);
-  return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Burst {
   bool write_ok = false;
   size_t lines = 0, bytes = 0;
@@ -329,59 +314,105 @@ Burst pipelined(Client& client, const std::string& request, int n, int per, int 
   return result;
 }
 
-// `request` goes out (LF included); `reply` (without LF) is what each one brings back.
-PipeFigures measure(Client& client, const std::string& request, const std::string& reply, const Options& o) {
-  PipeFigures f;
-  // Round trips, one at a time.
-  std::vector<double> rtt;
-  rtt.reserve(static_cast<size_t>(o.round_trips));
-  for (int i = 0; i < o.round_trips; ++i) {
-    const double t0 = qpc_seconds();
-    if (!client.write(request) || !client.wait_for(reply, &f.stray_lines)) {
-      std::fprintf(stderr, "round trip %d failed\n", i);
-      return f;
-    }
-    rtt.push_back((qpc_seconds() - t0) * 1e6);
-  }
-  f.rtt_median_us = median(rtt);
-  f.rtt_p90_us = percentile(rtt, 0.9);
-  f.rtt_min_us = *std::min_element(rtt.begin(), rtt.end());
-  double sum = 0;
-  for (double x : rtt) sum += x;
-  f.rtt_mean_us = sum / static_cast<double>(rtt.size());
-  if (client.pending_bytes() != 0) {
-    std::fprintf(stderr, "unexpected bytes after the round trips\n");
-    return f;
-  }
-  const Burst burst = pipelined(client, request, o.pipelined, o.batch, o.window);
-  if (!burst.write_ok || burst.lines != static_cast<size_t>(o.pipelined) ||
-      burst.bytes != static_cast<size_t>(o.pipelined) * (reply.size() + 1)) {
+// One side of the comparison: a connected client, the request it sends
+// (LF included) and the reply each one brings back (without LF).
+struct Side {
+  Client* client = nullptr;
+  std::string request;
+  std::string reply;
+  PipeFigures figures;
+  std::vector<double> rtt_us;
+  std::vector<double> rounds_per_s;
+  size_t burst_bytes = 0;
+  double burst_seconds = 0;
+};
+
+bool round_trip(Side& side) {
+  const double t0 = qpc_seconds();
+  if (!side.client->write(side.request) || !side.client->wait_for(side.reply, &side.figures.stray_lines)) return false;
+  side.rtt_us.push_back((qpc_seconds() - t0) * 1e6);
+  return true;
+}
+
+bool pipelined_round(Side& side, int n, const Options& o) {
+  const Burst burst = pipelined(*side.client, side.request, n, o.batch, o.window);
+  if (!burst.write_ok || burst.lines != static_cast<size_t>(n) ||
+      burst.bytes != static_cast<size_t>(n) * (side.reply.size() + 1)) {
     std::fprintf(stderr, "pipelined run: %zu lines, %zu bytes (expected %d lines of %zu bytes)\n", burst.lines,
-                 burst.bytes, o.pipelined, reply.size() + 1);
-    return f;
+                 burst.bytes, n, side.reply.size() + 1);
+    return false;
   }
-  f.seconds = burst.seconds;
-  f.events_per_s = o.pipelined / burst.seconds;
-  f.mb_per_s = static_cast<double>(burst.bytes) / burst.seconds / 1e6;
+  side.rounds_per_s.push_back(n / burst.seconds);
+  side.burst_bytes += burst.bytes;
+  side.burst_seconds += burst.seconds;
+  return true;
+}
+
+void summarise(Side& side) {
+  PipeFigures& f = side.figures;
+  f.rtt_median_us = median(side.rtt_us);
+  f.rtt_p90_us = percentile(side.rtt_us, 0.9);
+  f.rtt_min_us = *std::min_element(side.rtt_us.begin(), side.rtt_us.end());
+  double sum = 0;
+  for (double x : side.rtt_us) sum += x;
+  f.rtt_mean_us = sum / static_cast<double>(side.rtt_us.size());
+  f.seconds = side.burst_seconds;
+  f.events_per_s = median(side.rounds_per_s);
+  f.mb_per_s = static_cast<double>(side.burst_bytes) / side.burst_seconds / 1e6;
   f.ok = true;
-  return f;
+}
+
+constexpr int kPipelinedRounds = 5;
+
+// Round trips one at a time, host and echo taking turns (who goes first
+// alternates too), then the pipelined run in rounds that take turns.
+bool measure_side_by_side(Side& host, Side& bare, const Options& o) {
+  for (int i = 0; i < o.round_trips; ++i) {
+    Side& first = i % 2 ? bare : host;
+    Side& second = i % 2 ? host : bare;
+    if (!round_trip(first) || !round_trip(second)) {
+      std::fprintf(stderr, "round trip %d failed\n", i);
+      return false;
+    }
+  }
+  if (host.client->pending_bytes() != 0 || bare.client->pending_bytes() != 0) {
+    std::fprintf(stderr, "unexpected bytes after the round trips\n");
+    return false;
+  }
+  const int per_round = std::max(1, o.pipelined / kPipelinedRounds);
+  for (int r = 0; r < kPipelinedRounds; ++r) {
+    Side& first = r % 2 ? bare : host;
+    Side& second = r % 2 ? host : bare;
+    if (!pipelined_round(first, per_round, o) || !pipelined_round(second, per_round, o)) return false;
+  }
+  summarise(host);
+  summarise(bare);
+  return true;
 }
 
 void print(const char* who, const PipeFigures& f) {
   std::printf("%-5s round trip: median %.1f us, p90 %.1f us, min %.1f us, mean %.1f us\n", who, f.rtt_median_us,
               f.rtt_p90_us, f.rtt_min_us, f.rtt_mean_us);
-  std::printf("%-5s pipelined: %.3f s, %.0f events/s, %.2f MB/s (stray lines %zu)\n", who, f.seconds, f.events_per_s,
-              f.mb_per_s, f.stray_lines);
+  std::printf("%-5s pipelined: %.3f s, median of %d rounds %.0f events/s, %.2f MB/s (stray lines %zu)\n", who,
+              f.seconds, kPipelinedRounds, f.events_per_s, f.mb_per_s, f.stray_lines);
 }
 
-bool bench_host(const Options& o, PipeFigures* out) {
+// The echo server in a process of its own, ended when its client goes.
+struct EchoServer {
+  TestProcess process;
+  ~EchoServer() {
+    if (process.process && !process.wait(kWaitMs)) TerminateProcess(process.process.get(), 9);
+  }
+};
+
+bool bench_pipe(const Options& o, PipeFigures* host_out, PipeFigures* bare_out) {
   Host host{o.host};
   if (!host.start() || !host.wait_ready()) {
     std::fprintf(stderr, "the host did not come up (another one running?)\n");
     return false;
   }
-  Client client;
-  if (!client.connect(pipe_name())) {
+  Client host_client;
+  if (!host_client.connect(pipe_name())) {
     std::fprintf(stderr, "cannot reach the host's pipe\n");
     return false;
   }
@@ -389,43 +420,47 @@ bool bench_host(const Options& o, PipeFigures* out) {
   const std::string reply = encode(Event{NoteEvent{1, "§usage:[]"}});
   // A panel's opening, then one usage round trip so that everything the
   // opening brought back is read before the clock starts.
-  if (!client.write(encode(Request{HelloRequest{GetCurrentProcessId(), 64, "C:\\windows\\system32\\notepad.exe"}}) +
-                    "\n") ||
-      !client.write(encode(Request{OpenRequest{1, "x"}}) + "\n") || !client.write(request) ||
-      !client.wait_for(reply)) {
+  if (!host_client.write(
+          encode(Request{HelloRequest{GetCurrentProcessId(), 64, "C:\\windows\\system32\\notepad.exe"}}) + "\n") ||
+      !host_client.write(encode(Request{OpenRequest{1, "x"}}) + "\n") || !host_client.write(request) ||
+      !host_client.wait_for(reply)) {
     std::fprintf(stderr, "hello/open/usage failed\n");
     return false;
   }
-  *out = measure(client, request, reply, o);
-  if (!out->ok) return false;
+
+  const std::wstring self = module_path().value_or(std::wstring());
+  const std::wstring name = L"\\\\.\\pipe\\lumaro-bench-echo-" + std::to_wstring(GetCurrentProcessId());
+  EchoServer echo;
+  echo.process = start_process(self, L"--echo-server " + name, nullptr);
+  if (!echo.process.process) {
+    std::fprintf(stderr, "cannot start the echo server: error %lu\n", GetLastError());
+    return false;
+  }
+  Client bare_client;
+  if (!bare_client.connect(name)) {
+    std::fprintf(stderr, "cannot reach the echo server\n");
+    TerminateProcess(echo.process.process.get(), 9);
+    return false;
+  }
+  // The same line both ways, so the byte counts match the host's closely.
+  Side host_side, bare_side;
+  host_side.client = &host_client;
+  host_side.request = request;
+  host_side.reply = reply;
+  bare_side.client = &bare_client;
+  bare_side.request = request;
+  bare_side.reply = request.substr(0, request.size() - 1);
+  if (!measure_side_by_side(host_side, bare_side, o)) return false;
+  *host_out = host_side.figures;
+  *bare_out = bare_side.figures;
+  bare_client = Client();  // the echo server ends when its client goes
+
   // The same burst with no window: what a writer that never waits loses.
-  const Burst flood = pipelined(client, request, o.pipelined, o.batch, o.pipelined);
+  const Burst flood = pipelined(host_client, request, o.pipelined, o.batch, o.pipelined);
   std::printf("host  unpaced burst of %d: %zu events arrived, %zu lost, in %.3f s%s\n", o.pipelined, flood.lines,
               static_cast<size_t>(o.pipelined) - std::min(flood.lines, static_cast<size_t>(o.pipelined)),
               flood.seconds, flood.write_ok ? "" : " (writer stuck)");
   return true;
-}
-
-bool bench_echo(const Options& o, PipeFigures* out) {
-  const std::wstring self = module_path().value_or(std::wstring());
-  const std::wstring name = L"\\\\.\\pipe\\lumaro-bench-echo-" + std::to_wstring(GetCurrentProcessId());
-  TestProcess server = start_process(self, L"--echo-server " + name, nullptr);
-  if (!server.process) {
-    std::fprintf(stderr, "cannot start the echo server: error %lu\n", GetLastError());
-    return false;
-  }
-  Client client;
-  if (!client.connect(name)) {
-    std::fprintf(stderr, "cannot reach the echo server\n");
-    TerminateProcess(server.process.get(), 9);
-    return false;
-  }
-  // The same line both ways, so the byte counts match the host's closely.
-  const std::string request = encode(Request{UsageRequest{1, "gemini"}}) + "\n";
-  *out = measure(client, request, request.substr(0, request.size() - 1), o);
-  client = Client();  // the server ends when its client goes
-  if (!server.wait(kWaitMs)) TerminateProcess(server.process.get(), 9);
-  return out->ok;
 }
 
 // ---- start-up and idle, against a bare GUI program -----------------------------
@@ -649,32 +684,14 @@ int usage() {
 int run(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring_view(argv[1]) == L"--echo-server") return run_echo_server(argv[2]);
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view a = argv[i];
-    auto number = [&](int* v) {
-      if (i + 1 >= argc) return false;
-      *v = _wtoi(argv[++i]);
-      return *v > 0;
-    };
-    if (a == L"--idle-seconds") {
-      if (!number(&o.idle_seconds)) return usage();
-    } else if (a == L"--round-trips") {
-      if (!number(&o.round_trips)) return usage();
-    } else if (a == L"--pipelined") {
-      if (!number(&o.pipelined)) return usage();
-    } else if (a == L"--batch") {
-      if (!number(&o.batch)) return usage();
-    } else if (a == L"--window") {
-      if (!number(&o.window)) return usage();
-    } else if (a == L"--skip-pipe") {
-      o.pipe = false;
-    } else if (a == L"--skip-idle") {
-      o.idle = false;
-    } else if (o.host.empty() && !a.starts_with(L"--")) {
-      o.host = a;
-    } else {
-      return usage();
-    }
+  if (!bench::parse_args(argc, argv,
+                         {{L"--idle-seconds", &o.idle_seconds},
+                          {L"--round-trips", &o.round_trips},
+                          {L"--pipelined", &o.pipelined},
+                          {L"--batch", &o.batch},
+                          {L"--window", &o.window}},
+                         {{L"--skip-pipe", &o.pipe, false}, {L"--skip-idle", &o.idle, false}}, &o.host)) {
+    return usage();
   }
   if (o.host.empty()) return usage();
   if (host_window()) {
@@ -685,10 +702,8 @@ int run(int argc, wchar_t** argv) {
     std::printf("pipe  %d round trips, %d pipelined in batches of %d, window %d\n", o.round_trips, o.pipelined,
                 o.batch, o.window);
     PipeFigures host, bare;
-    if (!bench_host(o, &host)) return 1;
+    if (!bench_pipe(o, &host, &bare)) return 1;
     print("host", host);
-    std::fflush(stdout);
-    if (!bench_echo(o, &bare)) return 1;
     print("bare", bare);
     std::printf("ratio host/bare: round-trip median %.2fx, p90 %.2fx; events/s %.3fx\n",
                 host.rtt_median_us / bare.rtt_median_us, host.rtt_p90_us / bare.rtt_p90_us,

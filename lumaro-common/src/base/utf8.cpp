@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace lumaro {
 namespace {
@@ -87,12 +88,34 @@ std::string sanitize_utf8(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
+  // Every line the pipe receives passes through here, so the common cases
+  // are cut short: ASCII eight bytes at a time, and three-byte sequences
+  // whose lead byte puts no limit on the second byte (E1 to EC, EE, EF: all
+  // of Hangul but its last block, and most other scripts). Everything else
+  // goes the general way.
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
   size_t i = 0;
-  while (i < bytes.size()) {
-    size_t bad = 0;
-    const size_t len = valid_sequence_length(bytes, i, bad);
-    if (!len) return false;
-    i += len;
+  while (i < n) {
+    while (n - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, s + i, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    while (i < n && s[i] < 0x80) ++i;
+    while (i < n && s[i] >= 0x80) {
+      const unsigned b0 = s[i];
+      if (b0 >= 0xE1 && b0 != 0xED && b0 <= 0xEF && n - i >= 3 && (s[i + 1] & 0xC0) == 0x80 &&
+          (s[i + 2] & 0xC0) == 0x80) {
+        i += 3;
+        continue;
+      }
+      size_t bad = 0;
+      const size_t len = valid_sequence_length(bytes, i, bad);
+      if (!len) return false;
+      i += len;
+    }
   }
   return true;
 }

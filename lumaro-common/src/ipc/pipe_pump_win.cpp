@@ -33,7 +33,7 @@ void finish_cancelled(HANDLE file, OVERLAPPED* ov) noexcept {
   GetOverlappedResult(file, ov, &ignored, TRUE);
 }
 
-void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<void(const std::string&)>& on_line) {
+void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<void(std::string_view)>& on_line) {
   const UniqueHandle read_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const UniqueHandle write_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!read_event || !write_event) return;
@@ -59,7 +59,7 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
         DWORD got = 0;
         if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
         const size_t n = got < buffer.size() ? got : buffer.size();
-        for (const std::string& line : splitter.feed(std::string_view(buffer.data(), n))) on_line(line);
+        splitter.feed(std::string_view(buffer.data(), n), on_line);
         break;  // issue the next read
       }
       // Stopping, a failed wait or a failed write: give up the pending read.

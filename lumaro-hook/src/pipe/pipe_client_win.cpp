@@ -136,7 +136,7 @@ void client_loop(HANDLE stop, Outbox& outbox, std::atomic<uint64_t>& connection)
 
     // Queued requests are written before more is read, so a host that
     // streams events cannot hold back this process's answers.
-    pump_pipe(pipe.get(), outbox, stop, [](const std::string& line) {
+    pump_pipe(pipe.get(), outbox, stop, [](std::string_view line) {
       if (auto event = decode_event(line)) route(std::move(*event));
     });
 

@@ -69,7 +69,7 @@ void serve_connection(Relay& relay, HANDLE pipe) {
   std::string first;
   for (const Request& r : relay.book.announce_connection()) first += encode(r) + "\n";
   if (write_pipe(pipe, relay.stop.get(), first)) {
-    pump_pipe(pipe, relay.outbox, relay.stop.get(), [&](const std::string& line) { relay.writer.write(line); });
+    pump_pipe(pipe, relay.outbox, relay.stop.get(), [&](std::string_view line) { relay.writer.write(line); });
   }
   relay.book.mark_disconnected();
   log_line("NM 중계. 본체 파이프 끊김");

@@ -167,7 +167,7 @@ void serve_connection(const std::shared_ptr<Server>& server, ConnectionId id, Un
   }
   connection_registry().insert(id, outbox);
   log_line("파이프 연결 " + std::to_string(id));
-  pump_pipe(pipe.get(), *outbox, server->stop.get(), [&](const std::string& line) {
+  pump_pipe(pipe.get(), *outbox, server->stop.get(), [&](std::string_view line) {
     if (auto request = decode_request(line)) {
       if (server->handlers.dispatch) server->handlers.dispatch(id, *request);
     } else {
