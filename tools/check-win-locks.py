@@ -14,7 +14,8 @@ the build must have run) include windows.h, from the project's own folders,
 less the pure unit tests in tests/ folders (they reach windows.h only through
 GoogleTest's port header for mingw and are analysed by native-clang).
 
-usage: check-win-locks.py [BUILD_DIR]   (default build/win64)
+usage: check-win-locks.py [BUILD_DIR [SOURCE...]]   (default build/win64; with
+SOURCE paths, only those of the Win32 sources)
 Prints one line per source that fails, with clang's messages, and a summary;
 exits 1 when any source fails.
 """
@@ -88,6 +89,8 @@ def main():
     with open(os.path.join(build_dir, "compile_commands.json")) as f:
         entries = json.load(f)
     wanted = windows_sources(build_dir, root)
+    if len(sys.argv) > 2:
+        wanted &= {os.path.abspath(p) for p in sys.argv[2:]}
     # A source built for several targets with different defines is parsed
     # once per distinct command.
     commands = {}
