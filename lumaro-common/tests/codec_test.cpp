@@ -45,7 +45,7 @@ TEST(DecodeRequest, EveryKindRoundTrips) {
       SendRequest{4, "a", "b", "c", "d", "e"}, StopRequest{5},        ImageRequest{6, kPng + "QUJD"},
       UsageRequest{7, "claude"},          LoginRequest{8, "gemini", "m"}, LogoutRequest{9, "chatgpt"},
       AccountRequest{10, "claude"},       SelectRequest{"gemini", "x"}, ResetRequest{11, "claude", "s"},
-      ApplyRequest{12, "text"}};
+      ApplyRequest{12, "text"},           MaskRequest{13, false}};
   for (const auto& r : requests) {
     auto decoded = decode_request(encode(r));
     ASSERT_TRUE(decoded) << encode(r);
@@ -143,6 +143,37 @@ TEST(DecodeEvent, BooleansAndKinds) {
     auto back = decode_event(encode(ev));
     ASSERT_TRUE(back);
     EXPECT_EQ(encode(*back), encode(ev));
+  }
+}
+
+// Protection is on unless a peer says plainly that it is off: a malformed
+// request or an older line never turns it off.
+TEST(Codec, MaskingIsOffOnlyWhenSaidSo) {
+  EXPECT_EQ(encode(MaskRequest{4, false}), R"({"on":false,"t":"mask","w":4})");
+  const std::pair<const char*, bool> requests[] = {
+      {R"({"t":"mask","w":4,"on":false})", false}, {R"({"t":"mask","w":4,"on":true})", true},
+      {R"({"t":"mask","w":4})", true},             {R"({"t":"mask","w":4,"on":0})", true},
+      {R"({"t":"mask","w":4,"on":"false"})", true},
+  };
+  for (const auto& [line, on] : requests) {
+    auto r = decode_request(line);
+    ASSERT_TRUE(r) << line;
+    EXPECT_EQ(std::get<MaskRequest>(*r).on, on) << line;
+  }
+
+  StateEvent off;
+  off.mask_personal = false;
+  EXPECT_EQ(encode(off), R"({"mask_personal":false,"model":"","models":[],"provider":"","providers":[],"t":"state"})");
+  EXPECT_EQ(encode(StateEvent{}).find("mask_personal"), std::string::npos);
+  const std::pair<const char*, bool> states[] = {
+      {R"({"t":"state","mask_personal":false})", false},
+      {R"({"t":"state"})", true},
+      {R"({"t":"state","mask_personal":"no"})", true},
+  };
+  for (const auto& [line, on] : states) {
+    auto e = decode_event(line);
+    ASSERT_TRUE(e) << line;
+    EXPECT_EQ(std::get<StateEvent>(*e).mask_personal, on) << line;
   }
 }
 

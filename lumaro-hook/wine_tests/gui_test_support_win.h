@@ -107,7 +107,7 @@ inline int client_width(HWND w) {
 // --- real input -----------------------------------------------------------
 
 // Moves there and clicks, in one batch of input.
-inline void click(int x, int y) {
+inline void click(int x, int y, bool right = false) {
   const int w = GetSystemMetrics(SM_CXSCREEN) - 1;
   const int h = GetSystemMetrics(SM_CYSCREEN) - 1;
   INPUT in[3] = {};
@@ -115,8 +115,8 @@ inline void click(int x, int y) {
   in[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / w);
   in[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / h);
   in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   SendInput(3, in, sizeof(INPUT));
 }
 

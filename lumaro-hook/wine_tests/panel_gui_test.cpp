@@ -129,6 +129,19 @@ class PanelGui : public ::testing::Test {
     return gui::click_until_logged(do_click, [&] { return pad_log(); }, line);
   }
 
+  // Opens the panel's menu on its header with the right button (the log says
+  // how the switch stood) and takes its masking item with the keyboard.
+  void choose_mask_switch(const std::string& shown) {
+    const RECT r = window_rect(panel_);
+    const std::string line = "패널 메뉴 열림 개인정보 가리기 " + shown;
+    ASSERT_TRUE(click_until_logged([&] { click(r.left + S(90), r.top + S(22), true); }, line));
+    ASSERT_TRUE(wait_for([&] { return FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)); }));
+    key(VK_DOWN);
+    key(VK_RETURN);
+    ASSERT_TRUE(wait_for([&] { return count(pad_log(), "개인정보 가리기 요청 ") > requests_; })) << pad_log();
+    requests_ = count(pad_log(), "개인정보 가리기 요청 ");
+  }
+
   void click_icon() {
     const RECT r = window_rect(icon_);
     ASSERT_TRUE(click_until_logged([&] { click((r.left + r.right) / 2, (r.top + r.bottom) / 2); }, "열림="));
@@ -182,6 +195,7 @@ class PanelGui : public ::testing::Test {
   int closed_width_ = 0;
   EnvChanges host_env_;  // for the host only; it runs the mock provider unless this says otherwise
   std::wstring data_;
+  size_t requests_ = 0;  // masking requests the panel logged so far
   Process pad_;
   Process host_;
   HWND pad_window_ = nullptr;
@@ -619,6 +633,22 @@ TEST_F(PanelSession, ARetriedClaudeAnswerShowsTheRetryAndAppliesOnlyTheFinalAnsw
 
   ASSERT_NO_FATAL_FAILURE(click_newest_link());
   EXPECT_EQ(whole_text(edit), answer);
+
+  // The panel's menu turns it off for every panel, remembered by the host,
+  // and the next question goes as it is; the menu then shows it off.
+  const std::string off_note = "개인정보 가리기 끔 · 문서의 글이 그대로 AI 도구로 갑니다";
+  ASSERT_NO_FATAL_FAILURE(choose_mask_switch("켬"));
+  EXPECT_TRUE(wait_for([&] { return to_utf8(transcript_text(transcript())).find(off_note) != std::string::npos; }))
+      << to_utf8(transcript_text(transcript()));
+  EXPECT_TRUE(wait_for([&] {
+    return read_small_file(data_ + L"\\Lumaro\\settings.json", 4096).value_or("").find("\"mask_personal\": false") !=
+           std::string::npos;
+  })) << host_log();
+  ASSERT_NO_FATAL_FAILURE(ask(L"fix"));
+  const std::string unmasked = tools.last_record_with(L"claude", "-p").dump();
+  EXPECT_NE(unmasked.find("900101-1234567"), std::string::npos) << unmasked;
+  ASSERT_NO_FATAL_FAILURE(choose_mask_switch("끔"));
+  EXPECT_TRUE(wait_for([&] { return count(host_log(), "개인정보 가리기 켬") == 1; })) << host_log();
 }
 
 TEST_F(PanelSession, PersonalDataLeavesOnlyAsPlaceholdersAndComesBackInTheAnswerAndItsApply) {

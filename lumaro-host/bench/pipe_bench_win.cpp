@@ -1,7 +1,8 @@
 // What the resident host's pipe costs: round trips and one-way throughput of
 // "usage" requests against a real host in mock mode, the same two figures
 // against a bare overlapped echo server (this program, started again with
-// --echo-server), and the CPU time and peak working set of an idle host.
+// --echo-server), and the start-up CPU time and idle memory of a host against
+// those of a bare GUI program (lumaro_bare_gui.exe, built beside this one).
 //
 //   lumaro_pipe_bench.exe <host.exe> [--idle-seconds S] [--round-trips N]
 //                         [--pipelined N] [--batch N] [--window N]
@@ -20,6 +21,7 @@
 #include <windows.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -426,6 +428,8 @@ bool bench_echo(const Options& o, PipeFigures* out) {
   return out->ok;
 }
 
+// ---- start-up and idle, against a bare GUI program -----------------------------
+
 double filetime_seconds(const FILETIME& t) {
   ULARGE_INTEGER u;
   u.LowPart = t.dwLowDateTime;
@@ -435,44 +439,201 @@ double filetime_seconds(const FILETIME& t) {
 
 struct CpuSample {
   double kernel = 0, user = 0;
+  double total() const { return kernel + user; }
 };
 
-CpuSample cpu_of(HANDLE process) {
+bool under_wine() {
+  static const bool wine = optional_export<const char* (*)()>(L"ntdll.dll", "wine_get_version") != nullptr;
+  return wine;
+}
+
+CpuSample add_times(CpuSample s, const FILETIME& kernel, const FILETIME& user) {
+  s.kernel += filetime_seconds(kernel);
+  s.user += filetime_seconds(user);
+  return s;
+}
+
+// The CPU time `child` has used. Wine (8.0) answers GetProcessTimes for
+// another process with the caller's own times, so under Wine the child's
+// live threads are added up instead: their times Wine does read from the
+// system. Threads that have already ended are missing from that sum, which
+// makes it a lower bound; on Windows the process's own figure counts them.
+CpuSample cpu_of(const TestProcess& child) {
   FILETIME created, exited, kernel, user;
   CpuSample s;
-  if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-    s.kernel = filetime_seconds(kernel);
-    s.user = filetime_seconds(user);
+  if (!under_wine()) {
+    if (GetProcessTimes(child.process.get(), &created, &exited, &kernel, &user)) s = add_times(s, kernel, user);
+    return s;
+  }
+  const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));  // INVALID_HANDLE_VALUE on failure
+  if (!snapshot) return s;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID != child.pid) continue;
+    const UniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+    if (thread && GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) s = add_times(s, kernel, user);
   }
   return s;
 }
 
-bool bench_idle(const Options& o) {
+struct MemorySample {
+  bool ok = false;
+  double working_set = 0, peak_working_set = 0, private_bytes = 0;  // bytes
+  bool private_from_pagefile = false;
+};
+
+// Private bytes are PROCESS_MEMORY_COUNTERS_EX::PrivateUsage on Windows,
+// which there always equals PagefileUsage (both are the process's commit
+// charge). Wine's K32GetProcessMemoryInfo fills only the plain
+// PROCESS_MEMORY_COUNTERS and sets cb to its size, so PrivateUsage keeps
+// whatever the caller put there (the old reading's 0.00 MiB). PagefileUsage
+// it does fill: for another process, wineserver adds RssAnon and VmSwap from
+// /proc/<pid>/status, the private memory actually in use. The returned cb
+// says which of the two to trust.
+MemorySample memory_of(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX mem{};
+  mem.cb = sizeof mem;
+  MemorySample m;
+  if (!K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem)) return m;
+  m.ok = true;
+  m.working_set = static_cast<double>(mem.WorkingSetSize);
+  m.peak_working_set = static_cast<double>(mem.PeakWorkingSetSize);
+  m.private_from_pagefile = mem.cb < sizeof mem;
+  m.private_bytes = static_cast<double>(m.private_from_pagefile ? mem.PagefileUsage : mem.PrivateUsage);
+  return m;
+}
+
+// What one program costs from its start to "ready", in the next seconds, and
+// idle afterwards.
+struct StartupFigures {
+  bool ok = false;
+  double ready_seconds = 0;  // wall clock from CreateProcess to ready
+  CpuSample at_ready;        // CPU when it was seen ready (polled every 5 ms)
+  CpuSample settled;         // a second later: what start-up set going, finished
+  CpuSample idle;            // CPU used during the idle period
+  MemorySample memory;       // at the end of the idle period
+};
+
+constexpr DWORD kSettleMs = 1000;
+
+// Polls `ready` every 5 ms from the process's start, then measures. The
+// process stays running; the caller ends it.
+bool measure_startup(const TestProcess& child, double started_at, int idle_seconds, bool (*ready)(),
+                     StartupFigures* f) {
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  bool up = false;
+  while (!up && GetTickCount64() < end) {
+    if (child.wait(0)) return false;
+    up = ready();
+    if (!up) Sleep(5);
+  }
+  if (!up) return false;
+  f->at_ready = cpu_of(child);
+  f->ready_seconds = qpc_seconds() - started_at;
+  Sleep(kSettleMs);
+  f->settled = cpu_of(child);
+  Sleep(static_cast<DWORD>(idle_seconds) * 1000);
+  const CpuSample after = cpu_of(child);
+  f->idle.kernel = after.kernel - f->settled.kernel;
+  f->idle.user = after.user - f->settled.user;
+  f->memory = memory_of(child.process.get());
+  f->ok = f->memory.ok && !child.wait(0);
+  return f->ok;
+}
+
+// The host is ready once its window is there and its pipe server listens
+// (WaitNamedPipeW answers at once when an instance waits for a client, and
+// connects nothing).
+bool host_ready() { return host_window() && WaitNamedPipeW(pipe_name().c_str(), 1); }
+
+std::wstring bare_gui_class() { return L"Lumaro.BareGui." + std::to_wstring(GetCurrentProcessId()); }
+
+bool bare_gui_ready() { return FindWindowExW(HWND_MESSAGE, nullptr, bare_gui_class().c_str(), nullptr) != nullptr; }
+
+// lumaro_bare_gui.exe, built beside this program.
+std::wstring bare_gui_exe() {
+  std::wstring self = module_path().value_or(std::wstring());
+  self.erase(self.find_last_of(L"\\/") + 1);
+  return self + L"lumaro_bare_gui.exe";
+}
+
+// `threads`: the bare program also starts the threads an idle host has had.
+bool run_bare_gui(int idle_seconds, bool threads, StartupFigures* f) {
+  const double t0 = qpc_seconds();
+  TestProcess bare = start_process(bare_gui_exe(), bare_gui_class() + (threads ? L" --threads" : L""), nullptr);
+  if (!bare.process) {
+    std::fprintf(stderr, "cannot start %ls: error %lu\n", bare_gui_exe().c_str(), GetLastError());
+    return false;
+  }
+  const bool ok = measure_startup(bare, t0, idle_seconds, bare_gui_ready, f);
+  if (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, bare_gui_class().c_str(), nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
+  if (!bare.wait(kWaitMs)) TerminateProcess(bare.process.get(), 9);
+  if (!ok) std::fprintf(stderr, "the bare GUI program did not come up\n");
+  return ok;
+}
+
+bool run_idle_host(const Options& o, StartupFigures* f) {
   Host host{o.host};
-  if (!host.start() || !host.wait_ready()) {
+  const double t0 = qpc_seconds();
+  if (!host.start() || !measure_startup(host.child, t0, o.idle_seconds, host_ready, f)) {
     std::fprintf(stderr, "the host did not come up (another one running?)\n");
     return false;
   }
-  const CpuSample ready = cpu_of(host.child.process.get());
-  std::printf("idle  host pid %lu ready; start-up CPU %.3f s (kernel %.3f, user %.3f); idling %d s\n", host.child.pid,
-              ready.kernel + ready.user, ready.kernel, ready.user, o.idle_seconds);
+  return true;
+}
+
+void print_startup(const char* who, const StartupFigures& f, int idle_seconds) {
+  std::printf("idle  %-12s ready in %.3f s; start-up CPU %.3f s (kernel %.3f, user %.3f), %.3f s settled (+%d ms)\n",
+              who, f.ready_seconds, f.at_ready.total(), f.at_ready.kernel, f.at_ready.user, f.settled.total(),
+              static_cast<int>(kSettleMs));
+  std::printf("idle  %-12s CPU during %d s idle: %.3f s = %.4f%% of one core\n", who, idle_seconds, f.idle.total(),
+              100.0 * f.idle.total() / idle_seconds);
+  std::printf("idle  %-12s working set %.2f MiB (peak %.2f MiB), private %.2f MiB%s\n", who,
+              f.memory.working_set / 1048576.0, f.memory.peak_working_set / 1048576.0,
+              f.memory.private_bytes / 1048576.0,
+              f.memory.private_from_pagefile ? " (PagefileUsage: PrivateUsage left unfilled)" : "");
+}
+
+void print_ratios(const char* versus, const StartupFigures& host, const StartupFigures& bare) {
+  const double mib = 1048576.0;
+  std::printf("ratio host/%s: start-up CPU %.2fx (settled %.2fx); working set %.2fx (%+.2f MiB), "
+              "private %.2fx (%+.2f MiB)\n",
+              versus, host.at_ready.total() / bare.at_ready.total(), host.settled.total() / bare.settled.total(),
+              host.memory.working_set / bare.memory.working_set,
+              (host.memory.working_set - bare.memory.working_set) / mib,
+              host.memory.private_bytes / bare.memory.private_bytes,
+              (host.memory.private_bytes - bare.memory.private_bytes) / mib);
+}
+
+// The bare program goes first once, unmeasured, so that neither measured
+// start pays for what the first GUI program of a session sets up. Then the
+// bare program alone, the bare program with the host's threads, and the host.
+bool bench_idle(const Options& o) {
+  StartupFigures warm, bare, threads, host;
+  if (!run_bare_gui(0, false, &warm)) return false;
+  std::printf("idle  bare GUI program, the same with two threads, host; one after the other, %d s idle each\n",
+              o.idle_seconds);
   std::fflush(stdout);
-  Sleep(static_cast<DWORD>(o.idle_seconds) * 1000);
-  const CpuSample after = cpu_of(host.child.process.get());
-  PROCESS_MEMORY_COUNTERS_EX mem{};
-  mem.cb = sizeof mem;
-  const bool have_mem = K32GetProcessMemoryInfo(host.child.process.get(),
-                                                reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
-  const double idle_cpu = (after.kernel + after.user) - (ready.kernel + ready.user);
-  std::printf("idle  CPU during %d s idle: %.3f s (kernel %.3f, user %.3f) = %.4f%% of one core\n", o.idle_seconds,
-              idle_cpu, after.kernel - ready.kernel, after.user - ready.user, 100.0 * idle_cpu / o.idle_seconds);
-  std::printf("idle  CPU since start: %.3f s\n", after.kernel + after.user);
-  if (have_mem) {
-    std::printf("idle  peak working set %.2f MiB, working set %.2f MiB, private %.2f MiB\n",
-                mem.PeakWorkingSetSize / 1048576.0, mem.WorkingSetSize / 1048576.0, mem.PrivateUsage / 1048576.0);
-  } else {
-    std::printf("idle  K32GetProcessMemoryInfo failed: %lu\n", GetLastError());
-  }
+  if (!run_bare_gui(o.idle_seconds, false, &bare)) return false;
+  print_startup("bare", bare, o.idle_seconds);
+  std::fflush(stdout);
+  if (!run_bare_gui(o.idle_seconds, true, &threads)) return false;
+  print_startup("bare+threads", threads, o.idle_seconds);
+  std::fflush(stdout);
+  if (!run_idle_host(o, &host)) return false;
+  print_startup("host", host, o.idle_seconds);
+  print_ratios("bare", host, bare);
+  print_ratios("bare+threads", host, threads);
+  const double mib = 1048576.0;
+  std::printf("RESULT host_startup_cpu_s=%.3f host_startup_kernel_s=%.3f host_settled_cpu_s=%.3f host_ready_s=%.3f "
+              "host_ws_mib=%.2f host_private_mib=%.2f bare_startup_cpu_s=%.3f bare_startup_kernel_s=%.3f "
+              "bare_settled_cpu_s=%.3f bare_ready_s=%.3f bare_ws_mib=%.2f bare_private_mib=%.2f "
+              "bare_threads_ws_mib=%.2f bare_threads_private_mib=%.2f\n",
+              host.at_ready.total(), host.at_ready.kernel, host.settled.total(), host.ready_seconds,
+              host.memory.working_set / mib, host.memory.private_bytes / mib, bare.at_ready.total(),
+              bare.at_ready.kernel, bare.settled.total(), bare.ready_seconds, bare.memory.working_set / mib,
+              bare.memory.private_bytes / mib, threads.memory.working_set / mib, threads.memory.private_bytes / mib);
   std::fflush(stdout);
   return true;
 }

@@ -953,5 +953,42 @@ TEST_F(ChatEngineTest, TheSettingTurnsMaskingOffAndTheMockMasksToo) {
   EXPECT_EQ(only<ToolEvent>(events).at(0).args, "14자");
 }
 
+TEST_F(ChatEngineTest, ThePanelsSwitchSavesTellsEveryPanelAndTakesEffectOnTheNextQuestion) {
+  env.mock = false;
+  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
+  workers.tool_job_starts = true;
+  hello(1, "C:\\Windows\\notepad.exe");
+  open(1, 7);
+  env.join_all();
+  engine.dispatch(1, SendRequest{7, "q", "900101-1234567", "claude", "", ""});
+  engine.deliver(workers.turns().at(0).reply, FinishedItem{std::nullopt, std::nullopt});
+  a->take();
+  b->take();
+  take_captured_log_lines();
+
+  engine.dispatch(1, MaskRequest{7, false});
+  ASSERT_EQ(env.saved.size(), 1u);
+  EXPECT_FALSE(env.saved[0].mask_personal);
+  const auto mine = a->take();
+  EXPECT_EQ(only<NoteEvent>(mine).at(0).text, kMaskOffNote);
+  EXPECT_FALSE(only<StateEvent>(mine).at(0).mask_personal);
+  EXPECT_FALSE(only<StateEvent>(b->take()).at(0).mask_personal);  // every panel shows the switch as it is
+  EXPECT_EQ(take_captured_log_lines(), std::vector<std::string>{"개인정보 가리기 끔"});
+
+  // Off: the document goes as it is, yet the answer still gets the originals
+  // of placeholders the conversation was given before.
+  engine.dispatch(1, SendRequest{7, "q", "010-1234-5678", "claude", "", ""});
+  EXPECT_EQ(workers.turns().at(1).message, "[문서]\n010-1234-5678\n[/문서]\n\nq");
+  engine.deliver(workers.turns().at(1).reply, TextItem{"[주민등록번호1]", true});
+  engine.deliver(workers.turns().at(1).reply, FinishedItem{std::nullopt, std::nullopt});
+  EXPECT_EQ(only<TextEvent>(a->take()).at(0).text, "900101-1234567");
+
+  engine.dispatch(1, MaskRequest{7, true});
+  EXPECT_TRUE(env.saved.back().mask_personal);
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, kMaskOnNote);
+  engine.dispatch(1, SendRequest{7, "q", "010-1234-5678", "claude", "", ""});
+  EXPECT_EQ(workers.turns().at(2).message, "[문서]\n[전화번호1]\n[/문서]\n\nq");
+}
+
 }  // namespace
 }  // namespace lumaro

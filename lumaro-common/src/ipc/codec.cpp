@@ -102,6 +102,7 @@ std::string encode(const Request& request) {
             return json{{"w", r.w}, {"provider", r.provider}, {"session", r.session}};
           },
           [](const ApplyRequest& r) { return json{{"w", r.w}, {"text", r.text}}; },
+          [](const MaskRequest& r) { return json{{"w", r.w}, {"on", r.on}}; },
       },
       request);
   j["t"] = request_kind(request);
@@ -116,10 +117,12 @@ std::string encode(const Event& event) {
             for (const auto& p : e.providers) providers.push_back(provider_entry_json(p));
             json models = json::array();
             for (const auto& m : e.models) models.push_back(model_entry_json(m));
-            return json{{"providers", std::move(providers)},
-                        {"provider", e.provider},
-                        {"model", e.model},
-                        {"models", std::move(models)}};
+            json o{{"providers", std::move(providers)},
+                   {"provider", e.provider},
+                   {"model", e.model},
+                   {"models", std::move(models)}};
+            if (!e.mask_personal) o["mask_personal"] = false;
+            return o;
           },
           [](const ConnEvent& e) { return json{{"w", e.w}, {"ok", e.ok}, {"text", e.text}}; },
           [](const TextEvent& e) { return json{{"w", e.w}, {"text", e.text}, {"new", e.new_block}}; },
@@ -157,6 +160,11 @@ std::optional<Request> decode_request(std::string_view line) {
   if (kind == "select") return SelectRequest{s("provider"), s("model")};
   if (kind == "reset") return ResetRequest{w, s("provider"), s("session")};
   if (kind == "apply") return ApplyRequest{w, s("text")};
+  if (kind == "mask") {
+    // Only an explicit false turns the protection off.
+    const auto on = j.find("on");
+    return MaskRequest{w, on == j.end() || !on->is_boolean() || on->get<bool>()};
+  }
   return std::nullopt;
 }
 
@@ -172,6 +180,7 @@ std::optional<Event> decode_event(std::string_view line) {
     StateEvent e;
     e.provider = s("provider");
     e.model = s("model");
+    if (auto it = j.find("mask_personal"); it != j.end() && it->is_boolean()) e.mask_personal = it->get<bool>();
     if (auto it = j.find("providers"); it != j.end() && it->is_array()) {
       for (const auto& p : *it) {
         if (e.providers.size() == kMaxStateProviders) break;

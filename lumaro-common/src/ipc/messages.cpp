@@ -8,7 +8,7 @@ namespace {
 // Wire names in the order of the variant alternatives.
 constexpr std::array<std::string_view, std::variant_size_v<Request>> kRequestKinds = {
     "hello", "open", "close", "send", "stop", "image", "usage",
-    "login", "logout", "account", "select", "reset", "apply"};
+    "login", "logout", "account", "select", "reset", "apply", "mask"};
 constexpr std::array<std::string_view, std::variant_size_v<Event>> kEventKinds = {
     "state", "conn", "text", "tool", "done", "note"};
 constexpr std::array<std::string_view, 6> kLoginStates = {"unknown", "checking",   "missing",

@@ -73,10 +73,16 @@ struct ApplyRequest {
   WindowId w = 0;
   std::string text;
 };
+// Turns the masking of personal data before a question leaves the PC on or
+// off, for every panel; w is the panel that asked, which gets a note.
+struct MaskRequest {
+  WindowId w = 0;
+  bool on = true;
+};
 
 using Request = std::variant<HelloRequest, OpenRequest, CloseRequest, SendRequest, StopRequest,
                              ImageRequest, UsageRequest, LoginRequest, LogoutRequest,
-                             AccountRequest, SelectRequest, ResetRequest, ApplyRequest>;
+                             AccountRequest, SelectRequest, ResetRequest, ApplyRequest, MaskRequest>;
 
 // Wire name ("t") of the request's kind.
 std::string_view request_kind(const Request& request) noexcept;
@@ -107,6 +113,9 @@ struct StateEvent {
   std::string provider;
   std::string model;
   std::vector<ModelEntry> models;
+  // Whether questions leave with personal data masked; on the wire only when
+  // off ("mask_personal": false), like in the settings file.
+  bool mask_personal = true;
 };
 struct ConnEvent {
   WindowId w = 0;

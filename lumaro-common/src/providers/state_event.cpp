@@ -19,6 +19,7 @@ StateEvent build_state_event(const ProviderSettings& settings,
   StateEvent event;
   event.provider = settings.provider;
   event.model = settings.model;
+  event.mask_personal = settings.mask_personal;
   for (const Provider p : kAllProviders) {
     const ProviderInfo& info = provider_info(p);
     event.providers.push_back({std::string(info.id), std::string(info.label), logins[p]});

@@ -105,6 +105,7 @@ void refill_model_selector(PanelState& state) {
 void apply_state(PanelState& state, const StateEvent& event) {
   PanelUi& ui = state.ui;
   const bool models_changed = event.models != ui.models;
+  ui.mask_personal = event.mask_personal;  // shown only when the menu opens
   if (!models_changed && event.providers == ui.providers && event.provider == ui.current_provider &&
       event.model == ui.current_model) {
     return;
@@ -256,6 +257,17 @@ void on_model_selected(PanelState& state) {
   state.ui.current_model = entry.model;
   send_request(Request(SelectRequest{entry.provider, entry.model}));
   layout(state);  // the login button follows the provider
+}
+
+void switch_masking(PanelState& state, bool on) {
+  log_line(std::string("개인정보 가리기 요청 ") + (on ? "켬" : "끔"));
+  // The host's state event confirms the switch; until then the menu shows
+  // what the user chose.
+  if (send_request(Request(MaskRequest{window_id(state.target), on}))) {
+    state.ui.mask_personal = on;
+  } else {
+    show_message(state, kNotRunning, Style::error);
+  }
 }
 
 namespace {

@@ -29,6 +29,9 @@ void send_question(PanelState& state);
 void on_login(PanelState& state);
 // The model selector's choice changed.
 void on_model_selected(PanelState& state);
+// The panel menu's masking switch: asks the host to mask personal data in
+// every panel's questions, or to stop.
+void switch_masking(PanelState& state, bool on);
 
 // At most this many host events are shown per turn of the application's
 // message loop: a backlog (a thread that was busy while an answer streamed

@@ -54,6 +54,7 @@ struct PanelUi {
   std::vector<ModelEntry> models;  // what the model selector lists, in order
   std::string current_provider;
   std::string current_model;
+  bool mask_personal = true;  // the host masks personal data before a question leaves
   bool busy = false;  // a question is running: the send button stops it
   uint64_t last_connection = 0;  // the pipe's connection number when the panel last looked
   size_t turn_events = 0;       // how many host events the next turn may show (0: not yet set)

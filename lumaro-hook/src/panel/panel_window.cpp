@@ -11,6 +11,7 @@
 #include "panel/modal_probe.h"
 #include "panel/panel_classes.h"
 #include "panel/panel_controls.h"
+#include "panel/panel_menu.h"
 #include "panel/panel_paint.h"
 #include "render/chrome_geometry.h"
 #include "render/colours.h"
@@ -64,6 +65,9 @@ std::optional<LRESULT> handle(PanelState& state, HWND window, UINT message, WPAR
       return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
     case WM_LBUTTONUP:
       if (in_close_box(state, lparam)) toggle(state, false);
+      return 0;
+    case WM_CONTEXTMENU:
+      show_panel_menu(state, lparam);
       return 0;
     case WM_MOUSEACTIVATE:
       state.panel_active = true;

@@ -94,6 +94,7 @@ void ChatEngine::dispatch(ConnectionId connection, const Request& request) {
                  [&](const SelectRequest& r) { on_select(r); },
                  [&](const ResetRequest& r) { on_reset(connection, r); },
                  [&](const ApplyRequest& r) { on_apply(connection, r); },
+                 [&](const MaskRequest& r) { on_mask(connection, r); },
              },
              request);
 }
@@ -263,6 +264,17 @@ void ChatEngine::on_select(const SelectRequest& r) {
     error = env_.save_settings(s->settings);
   }
   if (error) log_line("설정 저장 실패 " + *error);
+  broadcast_state();
+}
+
+void ChatEngine::on_mask(ConnectionId connection, const MaskRequest& r) {
+  const auto error = locked([&](ChatState& s) {
+    s.settings.mask_personal = r.on;
+    return env_.save_settings(s.settings);
+  });
+  if (error) log_line("설정 저장 실패 " + *error);
+  log_line(r.on ? "개인정보 가리기 켬" : "개인정보 가리기 끔");
+  send_event(connection, NoteEvent{r.w, std::string(r.on ? kMaskOnNote : kMaskOffNote)});
   broadcast_state();
 }
 

@@ -51,6 +51,9 @@ struct SessionKey {
 
 // The "done" error of a turn the user stopped.
 inline constexpr std::string_view kStoppedError = "멈췄습니다";
+// The note a panel gets when the user turns personal-data masking on or off.
+inline constexpr std::string_view kMaskOnNote = "개인정보 가리기 켬 · 주민등록번호, 전화번호, 계좌번호 같은 값은 가리고 보냅니다";
+inline constexpr std::string_view kMaskOffNote = "개인정보 가리기 끔 · 문서의 글이 그대로 AI 도구로 갑니다";
 
 struct PanelSession {
   std::optional<JobHandle> job;                    // present while a turn runs
@@ -182,6 +185,7 @@ class ChatEngine {
   void on_select(const SelectRequest& r);
   void on_reset(ConnectionId connection, const ResetRequest& r);
   void on_apply(ConnectionId connection, const ApplyRequest& r);
+  void on_mask(ConnectionId connection, const MaskRequest& r);
 
   // Worker-thread steps.
   void check_connector(ConnectionId connection, const ConnectorTarget& target);

@@ -123,7 +123,8 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   request.message = std::move(prompt->message);
   request.model = model;
   request.resume_id = copy.resume_id;
-  request.reply = {connection, w, p, turn, masked ? masked->restore : nullptr};
+  request.reply = {connection, w, p, turn,
+                   masked ? masked->restore : copy.mask ? copy.mask->restore_only() : nullptr};
   if (row.kind == TargetKind::Connector) {
     if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
   }

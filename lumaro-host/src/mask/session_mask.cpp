@@ -32,4 +32,10 @@ SessionMask::Masked SessionMask::mask(std::string_view text, std::string_view co
   return out;
 }
 
+std::shared_ptr<TurnRestore> SessionMask::restore_only() {
+  MaskTable copy = *masker_.lock();
+  if (copy.size() == 0) return nullptr;
+  return std::make_shared<TurnRestore>(std::move(copy));
+}
+
 }  // namespace lumaro

@@ -56,6 +56,10 @@ class SessionMask {
     std::shared_ptr<TurnRestore> restore;
   };
   Masked mask(std::string_view text, std::string_view context);
+  // For a question sent unmasked after the user turned masking off: its
+  // answer may still quote the placeholders of earlier questions. None while
+  // the conversation has no placeholder.
+  std::shared_ptr<TurnRestore> restore_only();
 
  private:
   Guarded<PersonalMasker> masker_;
