@@ -268,10 +268,12 @@ void ChatEngine::on_select(const SelectRequest& r) {
 }
 
 void ChatEngine::on_mask(ConnectionId connection, const MaskRequest& r) {
-  const auto error = locked([&](ChatState& s) {
-    s.settings.mask_personal = r.on;
-    return env_.save_settings(s.settings);
-  });
+  std::optional<std::string> error;
+  {
+    auto s = lock();
+    s->settings.mask_personal = r.on;
+    error = env_.save_settings(s->settings);
+  }
   if (error) log_line("설정 저장 실패 " + *error);
   log_line(r.on ? "개인정보 가리기 켬" : "개인정보 가리기 끔");
   send_event(connection, NoteEvent{r.w, std::string(r.on ? kMaskOnNote : kMaskOffNote)});
