@@ -37,6 +37,24 @@ TEST(Utf8, BlankAndTrimUseUnicodeWhiteSpace) {
   EXPECT_EQ(trim_unicode_space("   "), "");
 }
 
+TEST(Utf8, PrefixKeepsWholeCharacters) {
+  struct Case {
+    std::string text;
+    size_t max_bytes;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {"ab한", 5, "ab한"},  // 2 + 3 bytes: nothing cut
+      {"ab한", 4, "ab"},
+      {"ab한", 2, "ab"},
+      {"ab한", 0, ""},
+      {"\xF0\x9F\x98\x80", 3, ""},
+      {"가나", 4, "가"},
+      {"가나", 6, "가나"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_prefix(c.text, c.max_bytes), c.prefix) << c.text << " " << c.max_bytes;
+}
+
 TEST(Utf8, DecodeOneSequence) {
   struct Case {
     std::string_view bytes;

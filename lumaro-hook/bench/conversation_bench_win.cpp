@@ -53,10 +53,10 @@
 #include "ipc/window_handle_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
-#include "panel/panel_classes.h"
+#include "panel/panel_classes_win.h"
 #include "server/connection_registry.h"
 #include "server/pipe_server_win.h"
-#include "../../lumaro-host/wine_tests/test_process_win.h"
+#include "test_process_win.h"
 
 namespace lumaro {
 namespace {
@@ -263,26 +263,11 @@ class HostSide {
 
 // ---- Notepad with the panel --------------------------------------------------------
 
-struct Found {
-  const wchar_t* class_name;
-  HWND window;
-};
-
-BOOL CALLBACK find_class(HWND w, LPARAM param) {
-  auto* f = reinterpret_cast<Found*>(param);
-  wchar_t cls[64] = {};
-  GetClassNameW(w, cls, 64);
-  if (wcscmp(cls, f->class_name) != 0) return TRUE;
-  f->window = w;
-  return FALSE;
-}
-
 // The panel window on the target's thread, child or top-level.
 HWND find_panel(HWND target) {
-  Found f{hook::kPanelClass, nullptr};
-  EnumChildWindows(target, find_class, reinterpret_cast<LPARAM>(&f));
-  if (!f.window) EnumThreadWindows(GetWindowThreadProcessId(target, nullptr), find_class, reinterpret_cast<LPARAM>(&f));
-  return f.window;
+  const auto is_panel = [](HWND w) { return test::class_of(w) == hook::kPanelClass; };
+  if (HWND child = test::find_child_window(target, is_panel)) return child;
+  return test::find_thread_window(GetWindowThreadProcessId(target, nullptr), is_panel);
 }
 
 class NotepadWithPanel {

@@ -31,15 +31,6 @@ TEST(AnswerText, LineBreaksBecomeCrLfOnce) {
   EXPECT_EQ(with_crlf_breaks(std::string("앞\0\n뒤\0", 9)), "앞\r\n뒤");
 }
 
-TEST(AnswerText, CutKeepsWholeCharacters) {
-  const std::string text = "ab한";  // 2 + 3 bytes
-  EXPECT_EQ(cut_utf8(text, 5), text);
-  EXPECT_EQ(cut_utf8(text, 4), "ab");
-  EXPECT_EQ(cut_utf8(text, 2), "ab");
-  EXPECT_EQ(cut_utf8(text, 0), "");
-  EXPECT_EQ(cut_utf8("\xF0\x9F\x98\x80", 3), "");
-}
-
 TEST(AnswerText, SentContextNeverEndsInsideALineBreak) {
   const struct {
     const char* text;

@@ -24,8 +24,11 @@
 #include "base/file_win.h"
 #include "base/text_win.h"
 #include "ipc/window_protocol.h"
+#include "main_window_win.h"
+#include "panel/panel_controls_win.h"
 #include "paths/user_paths.h"
-#include "../../lumaro-host/wine_tests/test_process_win.h"
+#include "process_log_win.h"
+#include "test_process_win.h"
 
 namespace lumaro::gui {
 
@@ -36,25 +39,8 @@ constexpr wchar_t kResultVariable[] = L"LUMARO_GUI_RESULT";
 
 inline std::wstring env(const wchar_t* name) { return read_env(name).value_or(L""); }
 
-// A started process that is ended with its owner.
-struct Process : TestProcess {
-  Process() = default;
-  explicit Process(TestProcess started) : TestProcess(std::move(started)) {}
-  Process(Process&&) = default;
-  Process& operator=(Process&&) = default;
-  ~Process() {
-    if (process && !wait(0)) {
-      TerminateProcess(process.get(), 9);
-      wait(5000);
-    }
-  }
-};
-
-inline size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using test::count;
+using test::owned_window;
 
 inline bool wait_for(const std::function<bool()>& done, DWORD ms = kWaitMs) {
   return wait_until(Deadline::after(std::chrono::milliseconds(ms)), done, 20);
@@ -178,30 +164,6 @@ inline std::wstring window_text(HWND w) {
   return std::wstring(text, n);
 }
 
-struct OwnedSearch {
-  HWND owner;
-  const wchar_t* cls;
-  HWND found;
-};
-
-inline BOOL CALLBACK visit_owned(HWND w, LPARAM param) {
-  auto* s = reinterpret_cast<OwnedSearch*>(param);
-  wchar_t cls[64] = {};
-  GetClassNameW(w, cls, 64);
-  if (GetWindow(w, GW_OWNER) == s->owner && wcscmp(cls, s->cls) == 0) {
-    s->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The top-level window of class `cls` that `owner` owns (the panel, its icon).
-inline HWND owned_window(HWND owner, const wchar_t* cls) {
-  OwnedSearch s{owner, cls, nullptr};
-  EnumWindows(&visit_owned, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
 // Whether a panel answers for the window.
 inline bool attached(HWND w) {
   static const UINT query = RegisterWindowMessageW(kQueryMessageName);
@@ -224,13 +186,25 @@ inline std::optional<POINT> last_link_position(const std::string& log) {
 // new line in `log`, so a late first click is never taken for a lost one.
 inline ::testing::AssertionResult click_until_logged(const std::function<void()>& do_click,
                                                      const std::function<std::string()>& log,
-                                                     const std::string& line) {
+                                                     const std::string& line, DWORD per_click_ms = 3000) {
   const size_t before = count(log(), line);
   for (int attempt = 0; attempt < 3; ++attempt) {
     do_click();
-    if (wait_for([&] { return count(log(), line) > before; }, 3000)) return ::testing::AssertionSuccess();
+    if (wait_for([&] { return count(log(), line) > before; }, per_click_ms)) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "no \"" << line << "\" after three clicks\n" << log();
+}
+
+// Clicks the panel's send button, a stop button while an answer runs, until
+// `transcript` shows one more "멈췄습니다". `per_click_ms` must be shorter
+// than the answer still has to run, or a lost click is found out too late.
+inline ::testing::AssertionResult click_stop(HWND panel, const std::function<std::string()>& transcript,
+                                             DWORD per_click_ms) {
+  HWND send = GetDlgItem(panel, hook::kSendButtonId);
+  if (!send) return ::testing::AssertionFailure() << "the panel has no send button";
+  const RECT b = window_rect(send);
+  return click_until_logged([&] { click((b.left + b.right) / 2, (b.top + b.bottom) / 2); }, transcript, "멈췄습니다",
+                            per_click_ms);
 }
 
 // ImageMagick's import from the Linux side; Wine starts ELF programs itself
@@ -269,7 +243,7 @@ inline int run_in_desktop(int argc, char** argv) {
   std::wstring args = L"/desktop=lumaro-gui-" + std::to_wstring(GetCurrentProcessId()) + L",1280x900 \"" +
                       std::wstring(self) + L"\"";
   for (int i = 1; i < argc; ++i) args += L" \"" + to_wide(argv[i]) + L"\"";
-  Process desktop(start_process(L"explorer.exe", args));
+  TestProcess desktop = start_process(L"explorer.exe", args);
   if (!desktop.process) {
     std::printf("cannot start explorer: %lu\n", GetLastError());
     return 1;

@@ -20,13 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "base/file_win.h"
 #include "base/text_win.h"
 #include "gui_test_support_win.h"
 #include "ipc/window_handle_win.h"
-#include "panel/panel_classes.h"
-#include "../../lumaro-host/wine_tests/tool_fixture_win.h"
-#include "../../lumaro-hwp/wine_tests/standin_win.h"
+#include "panel/panel_classes_win.h"
+#include "standin_win.h"
+#include "tool_fixture_win.h"
 
 namespace lumaro {
 namespace {
@@ -36,30 +35,8 @@ using nlohmann::json;
 
 constexpr char kApplying[] = "한글 문서에 적용하는 중입니다.";
 
-struct WindowSearch {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK visit_document_window(HWND h, LPARAM param) {
-  auto* s = reinterpret_cast<WindowSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(h, &owner);
-  wchar_t cls[64] = {};
-  GetClassNameW(h, cls, 64);
-  if (owner == s->pid && IsWindowVisible(h) && wcscmp(cls, L"HwpStandInFrame") == 0) {
-    s->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // The stand-in's visible document window.
-HWND document_window(DWORD pid) {
-  WindowSearch s{pid, nullptr};
-  EnumWindows(&visit_document_window, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
+HWND document_window(DWORD pid) { return test::visible_window(pid, L"HwpStandInFrame"); }
 
 // One answer of the stand-in tool in its stream format, for turns only
 // ("-p"; the host's own account checks get nothing).
@@ -130,30 +107,21 @@ class HangulPanel : public ::testing::Test {
   }
   // The host outside mock mode, with the stand-in tool as its only AI tool.
   void start_host() {
-    create_directories(tools_.dir() + L"\\profile");
-    std::wstring block = environment_block({{L"LOCALAPPDATA", data_},
-                                            {L"LUMARO_MOCK", L""},
-                                            {L"LUMARO_MOCK_LOGIN", L""},
-                                            {L"LUMARO_CLAUDE", claude_},
-                                            {L"USERPROFILE", tools_.dir() + L"\\profile"},
-                                            {L"APPDATA", tools_.dir() + L"\\roaming"},
-                                            {L"PATH", L"C:\\windows\\system32;C:\\windows"}});
-    host_ = Process(start_process(env(L"LUMARO_TEST_HOST"), L"", &block));
+    EnvChanges changes = tools_.host_environment();
+    changes.insert(changes.end(), {{L"LOCALAPPDATA", data_}, {L"LUMARO_CLAUDE", claude_}});
+    std::wstring block = environment_block(changes);
+    host_ = start_process(env(L"LUMARO_TEST_HOST"), L"", &block);
     ASSERT_TRUE(host_.process);
   }
   void quit_host() {
-    Process quit(start_process(env(L"LUMARO_TEST_HOST"), L"--quit"));
+    TestProcess quit = start_process(env(L"LUMARO_TEST_HOST"), L"--quit");
     if (quit.process) quit.wait(kWaitMs);
-    if (host_.process && !host_.wait(kWaitMs)) TerminateProcess(host_.process.get(), 9);
-    host_ = Process();
+    if (host_.process) host_.wait(kWaitMs);
+    host_ = TestProcess();  // ends it if it did not quit
   }
 
-  std::string log_of(DWORD pid) const {
-    return read_small_file(data_ + L"\\Lumaro\\log\\lumaro-" + std::to_wstring(pid) + L".log", 16u << 20)
-        .value_or("");
-  }
-  std::string panel_log() const { return log_of(hangul_pid_); }
-  std::string host_log() const { return log_of(host_.pid); }
+  std::string panel_log() const { return test::process_log(data_, hangul_pid_); }
+  std::string host_log() const { return test::process_log(data_, host_.pid); }
   HWND input() const { return FindWindowExW(panel_, nullptr, L"Edit", nullptr); }
   HWND transcript() const { return FindWindowExW(panel_, nullptr, L"RICHEDIT50W", nullptr); }
   std::string shown() const { return to_utf8(transcript_text(transcript())); }
@@ -233,7 +201,7 @@ class HangulPanel : public ::testing::Test {
   std::wstring claude_;
   StandIn hwp_;
   DWORD hangul_pid_ = 0;
-  Process host_;
+  TestProcess host_;
   HWND window_ = nullptr;
   HWND icon_ = nullptr;
   HWND panel_ = nullptr;
@@ -315,15 +283,7 @@ TEST_F(HangulPanel, AModalDialogTimesOutInThePanelAndTheNextQuestionWorksOnceItC
   const size_t turns = turn_count();
   const size_t links = count(panel_log(), "apply_link=");
   ASSERT_NO_FATAL_FAILURE(ask(L"slow"));
-  HWND send = GetDlgItem(panel_, 104);
-  ASSERT_TRUE(send);
-  const RECT b = window_rect(send);
-  bool stopped = false;
-  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {  // see click_until_logged
-    click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    stopped = wait_for([&] { return count(shown(), "멈췄습니다") > 0; }, 8000);
-  }
-  EXPECT_TRUE(stopped) << shown();
+  EXPECT_TRUE(click_stop(panel_, [&] { return shown(); }, 8000));
   ASSERT_TRUE(hwp_.setup({{"delay_ms", 0}}));
   EXPECT_EQ(count(panel_log(), "apply_link="), links);
   EXPECT_EQ(turn_count(), turns);

@@ -32,11 +32,12 @@
 #include "ipc/window_handle_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
-#include "panel/conversation_view.h"
-#include "panel/modal_probe.h"
-#include "panel/panel_classes.h"
-#include "panel/panel_controls.h"
+#include "panel/conversation_view_win.h"
+#include "panel/modal_probe_win.h"
+#include "panel/panel_classes_win.h"
+#include "panel/panel_controls_win.h"
 #include "pipe/event_queue.h"
+#include "process_log_win.h"
 #include "remote_module_win.h"
 #include "test_windows_app.h"
 
@@ -49,6 +50,7 @@ using hook::kModalProbeKey;
 using hook::kModalProbeMessageName;
 using hook::kPanelClass;
 using hook::kWindowEventCapacity;
+using test::count;
 
 // The panel's answer as a window procedure returns it.
 constexpr LRESULT kAttached = static_cast<LRESULT>(kAttachedAnswer);
@@ -128,12 +130,6 @@ std::string read_hook_log(const std::wstring& root, DWORD pid) {
   DWORD got = 0;
   while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
   return text;
-}
-
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
 }
 
 
@@ -483,20 +479,6 @@ TEST(HookDll, ExportsTheHookProcedureByItsPlainName) {
   EXPECT_EQ(GetModuleHandleW(kDllName), nullptr);
 }
 
-// Hosts and DLLs of other builds and bitnesses meet through these names and
-// this answer, so they never change.
-TEST(HookDll, WindowProtocolNamesAndAnswerStayAsReleased) {
-  EXPECT_STREQ(kAttachMessageName, L"Lumaro.Attach.v1");
-  EXPECT_STREQ(kQueryMessageName, L"Lumaro.Query.v1");
-  EXPECT_STREQ(kDetachMessageName, L"Lumaro.Detach.v1");
-  EXPECT_STREQ(kToggleMessageName, L"Lumaro.Toggle.v1");
-  EXPECT_STREQ(kPipeMessageName, L"Lumaro.Pipe.v1");
-  EXPECT_STREQ(kUiMessageName, L"Lumaro.Ui.v1");
-  EXPECT_EQ(kAttachedAnswer, 0x5A1D0A11u);
-  EXPECT_STREQ(kHookLibraryName, L"lumaro-hook.dll");
-  EXPECT_STREQ(kHookExportName, "lumaro_getmsg_proc");
-}
-
 // Loading and unloading must leave nothing behind: the host does it once per
 // start, and every target process maps and unmaps the DLL over and over.
 TEST(HookDll, TwoThousandLoadsLeaveNoTlsHandlesOrMemoryBehind) {
@@ -582,9 +564,9 @@ TEST(HookDll, TwentyAttachReleaseCyclesInOneNotepadUnloadEachTime) {
   EXPECT_LE(handles_after_last, handles_after_first + 3);
 
   const std::string log = read_hook_log(root, np.pid());
-  EXPECT_EQ(count_of(log, "모듈 참조 잡음"), static_cast<size_t>(kCycles));
-  EXPECT_EQ(count_of(log, "모듈 참조 놓음"), static_cast<size_t>(kCycles));
-  EXPECT_EQ(count_of(log, "(해제 명령)"), static_cast<size_t>(kCycles));
+  EXPECT_EQ(count(log, "모듈 참조 잡음"), static_cast<size_t>(kCycles));
+  EXPECT_EQ(count(log, "모듈 참조 놓음"), static_cast<size_t>(kCycles));
+  EXPECT_EQ(count(log, "(해제 명령)"), static_cast<size_t>(kCycles));
 
   EXPECT_TRUE(np.close()) << "Notepad must close normally after the releases";
 }
@@ -609,9 +591,9 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   const std::string caption = to_utf8(std::wstring_view(caption_buffer, caption_units > 0 ? caption_units : 0));
 
   // Host absent: one log line for the whole absence, however many retries.
-  ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return count_of(read_hook_log(root, np.pid()), "host 파이프 없음") == 1; }));
+  ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return count(read_hook_log(root, np.pid()), "host 파이프 없음") == 1; }));
   Sleep(3200);  // two more retries at 1.5 s
-  EXPECT_EQ(count_of(read_hook_log(root, np.pid()), "host 파이프 없음"), 1u);
+  EXPECT_EQ(count(read_hook_log(root, np.pid()), "host 파이프 없음"), 1u);
 
   auto expect_handshake = [&](TestPipeServer& server) {
     const auto hello = server.read_request(3000);
@@ -636,8 +618,8 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   // The host goes away; the client notices, looks again after its pause,
   // finds nothing (a second "absent" line), and comes back when it returns.
   server.close();
-  ASSERT_TRUE(wait_until(Deadline::after(4s), [&] { return count_of(read_hook_log(root, np.pid()), "host 파이프 없음") == 2; }));
-  EXPECT_EQ(count_of(read_hook_log(root, np.pid()), "host 파이프 끊김"), 1u);
+  ASSERT_TRUE(wait_until(Deadline::after(4s), [&] { return count(read_hook_log(root, np.pid()), "host 파이프 없음") == 2; }));
+  EXPECT_EQ(count(read_hook_log(root, np.pid()), "host 파이프 끊김"), 1u);
   ASSERT_TRUE(server.create());
   served = monotonic_ms();
   ASSERT_TRUE(server.wait_for_client(3000));
@@ -658,9 +640,9 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   server.close();
 
   const std::string log = read_hook_log(root, np.pid());
-  EXPECT_EQ(count_of(log, "host 파이프 접속"), 2u);
-  EXPECT_EQ(count_of(log, "host 파이프 없음"), 2u) << "no new attempt after the stop";
-  EXPECT_EQ(count_of(log, "모듈 참조 놓음"), 1u);
+  EXPECT_EQ(count(log, "host 파이프 접속"), 2u);
+  EXPECT_EQ(count(log, "host 파이프 없음"), 2u) << "no new attempt after the stop";
+  EXPECT_EQ(count(log, "모듈 참조 놓음"), 1u);
   EXPECT_TRUE(responsive(np.window()));
   EXPECT_TRUE(np.close());
 }
@@ -699,7 +681,7 @@ TEST(HookLifecycle, SixtyFifthAttachIsRefusedUntilAPanelIsReleased) {
   auto panels = [&] { return std::count_if(f.begin(), f.end(), [](HWND w) { return query(w) == kAttached; }); };
 
   // The attach messages are taken in order, so the refusal comes last.
-  ASSERT_TRUE(library.attach(app, f, [&] { return count_of(log(), refused) == 1; })) << log();
+  ASSERT_TRUE(library.attach(app, f, [&] { return count(log(), refused) == 1; })) << log();
   EXPECT_EQ(panels(), 64);
   EXPECT_NE(query(last), kAttached);
 
@@ -707,14 +689,14 @@ TEST(HookLifecycle, SixtyFifthAttachIsRefusedUntilAPanelIsReleased) {
   ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return query(f.front()) != kAttached; }));
   ASSERT_TRUE(library.attach(app, {last}, [&] { return query(last) == kAttached; }));
   EXPECT_EQ(panels(), 64);
-  EXPECT_EQ(count_of(log(), "붙기 거절"), 1u);
+  EXPECT_EQ(count(log(), "붙기 거절"), 1u);
 
   for (HWND w : f) PostMessageW(w, msg_detach(), 0, 0);
   EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
   const std::string text = log();
-  EXPECT_EQ(count_of(text, "(해제 명령)"), 65u);
-  EXPECT_EQ(count_of(text, "모듈 참조 잡음"), 1u) << "one reference for the whole time any panel existed";
-  EXPECT_EQ(count_of(text, "모듈 참조 놓음"), 1u);
+  EXPECT_EQ(count(text, "(해제 명령)"), 65u);
+  EXPECT_EQ(count(text, "모듈 참조 잡음"), 1u) << "one reference for the whole time any panel existed";
+  EXPECT_EQ(count(text, "모듈 참조 놓음"), 1u);
 }
 
 // A release asked for while the frame's window procedure is running waits
@@ -757,13 +739,13 @@ TEST(HookLifecycle, ReleaseInsideTheWindowProcedureWaitsForItToReturn) {
     for (std::string line : c.lines) {
       line.replace(line.find("{}"), 2, hex_window(frame));
       deferred += line.starts_with("해제 미룸") ? 1 : 0;
-      EXPECT_EQ(count_of(log, line), 1u) << line << "\n" << log;
+      EXPECT_EQ(count(log, line), 1u) << line << "\n" << log;
       const size_t found = log.find(line, at);
       EXPECT_NE(found, std::string::npos) << "out of order: " << line;
       if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(count_of(log, "해제 미룸 hwnd=" + hex_window(frame) + " "), deferred);
-    EXPECT_EQ(count_of(log, "해제 hwnd=" + hex_window(frame) + " "), 1u) << "released exactly once";
+    EXPECT_EQ(count(log, "해제 미룸 hwnd=" + hex_window(frame) + " "), deferred);
+    EXPECT_EQ(count(log, "해제 hwnd=" + hex_window(frame) + " "), 1u) << "released exactly once";
 
     EXPECT_EQ(IsWindow(frame) != FALSE, c.frame_survives);
     if (c.frame_survives) {
@@ -857,33 +839,16 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
     EXPECT_GT(loop_saw(second, WM_KEYDOWN), frame_before) << "keys of other windows are the application's";
   }
   EXPECT_TRUE(responsive(first));
-  EXPECT_EQ(count_of(read_hook_log(root, app.pid()), "창 생성 실패"), 0u)
+  EXPECT_EQ(count(read_hook_log(root, app.pid()), "창 생성 실패"), 0u)
       << "the real panels were made beside the stand-in's class of the same name";
 }
 
 
-struct ThreadWindowSearch {
-  std::wstring_view cls;
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK visit_thread_window(HWND w, LPARAM param) {
-  auto& s = *reinterpret_cast<ThreadWindowSearch*>(param);
-  wchar_t name[64];
-  const int n = GetClassNameW(w, name, 64);
-  if (n <= 0 || std::wstring_view(name, static_cast<size_t>(n)) != s.cls) return TRUE;
-  if (s.owner && GetWindow(w, GW_OWNER) != s.owner) return TRUE;
-  s.found = w;
-  return FALSE;
-}
-
 // A top-level window of `thread` with class `cls`, owned by `owner` (any
 // owner when null), or null.
 HWND thread_window(DWORD thread, const wchar_t* cls, HWND owner) {
-  ThreadWindowSearch search{cls, owner, nullptr};
-  EnumThreadWindows(thread, &visit_thread_window, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return test::find_thread_window(
+      thread, [&](HWND w) { return test::class_of(w) == cls && (!owner || GetWindow(w, GW_OWNER) == owner); });
 }
 
 // The same on the target's (first) GUI thread.
@@ -933,8 +898,8 @@ TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
     ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return (box = thread_window(app, L"#32770", nullptr)) != nullptr; }));
 
     EXPECT_EQ(ask(frame, msg_detach()), kAttached) << "the host's detach is answered inside the loop";
-    EXPECT_EQ(count_of(log(), deferred), 1u) << log();
-    EXPECT_EQ(count_of(log(), released), 0u) << "nothing is freed under the loop";
+    EXPECT_EQ(count(log(), deferred), 1u) << log();
+    EXPECT_EQ(count(log(), released), 0u) << "nothing is freed under the loop";
     EXPECT_EQ(query(frame), kAttached);
     EXPECT_TRUE(IsWindow(own));
 
@@ -942,7 +907,7 @@ TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
     EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }))
         << "the module leaves afterwards";
     const std::string text = log();
-    EXPECT_EQ(count_of(text, released), 1u) << "released exactly once, once the loop has ended\n" << text;
+    EXPECT_EQ(count(text, released), 1u) << "released exactly once, once the loop has ended\n" << text;
     EXPECT_LT(text.find(deferred), text.find(released));
     EXPECT_FALSE(IsWindow(own));
     EXPECT_EQ(query(frame), 0);
@@ -976,8 +941,8 @@ TEST(HookLifecycle, GuiThreadsAttachingAtOnceEachGetTheirPanel) {
   ASSERT_TRUE(all) << read_hook_log(root, app.pid());
 
   const std::string log = read_hook_log(root, app.pid());
-  EXPECT_EQ(count_of(log, "붙음 hwnd="), static_cast<size_t>(kThreads)) << log;
-  EXPECT_EQ(count_of(log, "창 생성 실패"), 0u) << log;
+  EXPECT_EQ(count(log, "붙음 hwnd="), static_cast<size_t>(kThreads)) << log;
+  EXPECT_EQ(count(log, "창 생성 실패"), 0u) << log;
   for (HWND w : f) {
     const DWORD thread = GetWindowThreadProcessId(w, nullptr);
     EXPECT_NE(thread_window(thread, kPanelClass, w), nullptr) << hex_window(w);
@@ -1015,17 +980,17 @@ TEST(HookLifecycle, AttachDuringTheUnloadPauseKeepsTheModuleUntilItsRelease) {
 
   // Well past the unload thread's pauses: it has handed back its reference
   // and left everything in place.
-  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return count_of(log(), "모듈 참조 놓음") == 1; })) << log();
+  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return count(log(), "모듈 참조 놓음") == 1; })) << log();
   Sleep(500);
   EXPECT_TRUE(app.hook_mapped());
   EXPECT_EQ(query(second), kAttached);
   ASSERT_EQ(ask(second, RegisterWindowMessageW(kToggleMessageName)), kAttached);
-  EXPECT_EQ(count_of(log(), "열림=true hwnd=" + hex_window(second) + " "), 1u) << log();
-  EXPECT_EQ(count_of(log(), "모듈 참조 잡음"), 2u) << log();
+  EXPECT_EQ(count(log(), "열림=true hwnd=" + hex_window(second) + " "), 1u) << log();
+  EXPECT_EQ(count(log(), "모듈 참조 잡음"), 2u) << log();
 
   ASSERT_TRUE(PostMessageW(second, msg_detach(), 0, 0));
   EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); })) << log();
-  EXPECT_EQ(count_of(log(), "모듈 참조 놓음"), 2u) << log();
+  EXPECT_EQ(count(log(), "모듈 참조 놓음"), 2u) << log();
   EXPECT_TRUE(responsive(first));
   EXPECT_TRUE(responsive(second));
 }

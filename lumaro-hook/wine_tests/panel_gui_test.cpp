@@ -29,13 +29,13 @@
 #include "ipc/window_handle_win.h"
 #include "ipc/window_protocol.h"
 #include "main_window_win.h"
-#include "../../lumaro-host/wine_tests/tool_fixture_win.h"
 #include "paths/user_paths.h"
 #include "panel/header_text.h"
-#include "panel/panel_classes.h"
+#include "panel/panel_classes_win.h"
 #include "render/chrome_geometry.h"
 #include "render/scale.h"
 #include "gui_test_support_win.h"
+#include "tool_fixture_win.h"
 
 namespace lumaro {
 namespace {
@@ -57,7 +57,7 @@ class PanelGui : public ::testing::Test {
     SetEnvironmentVariableW(L"LUMARO_MOCK", L"1");
     // Notepad takes the prefix's DPI when it starts; it is put back at once.
     const std::optional<DWORD> old_dpi = set_log_pixels(static_cast<DWORD>(dpi));
-    pad_ = Process(start_process(L"notepad.exe", L""));
+    pad_ = start_process(L"notepad.exe", L"");
     pad_window_ = test::main_window(pad_.pid, kWaitMs, L"Notepad");
     restore_log_pixels(old_dpi);
     ASSERT_TRUE(pad_window_);
@@ -75,13 +75,13 @@ class PanelGui : public ::testing::Test {
   // Starts the host (again), with host_env_ applied to our environment.
   void start_host() {
     std::wstring block = environment_block(host_env_);
-    host_ = Process(start_process(env(L"LUMARO_TEST_HOST"), L"", &block));
+    host_ = start_process(env(L"LUMARO_TEST_HOST"), L"", &block);
   }
 
   void TearDown() override {
     if (!host_.process) return;
     // "--quit" releases the panels; the processes go with the fixture.
-    Process quit(start_process(env(L"LUMARO_TEST_HOST"), L"--quit"));
+    TestProcess quit = start_process(env(L"LUMARO_TEST_HOST"), L"--quit");
     if (quit.process) quit.wait(kWaitMs);
   }
 
@@ -110,12 +110,8 @@ class PanelGui : public ::testing::Test {
     RegCloseKey(key);
   }
 
-  std::string log_of(DWORD pid) const {
-    return read_small_file(data_ + L"\\Lumaro\\log\\lumaro-" + std::to_wstring(pid) + L".log", 16u << 20)
-        .value_or("");
-  }
-  std::string pad_log() const { return log_of(pad_.pid); }
-  std::string host_log() const { return log_of(host_.pid); }
+  std::string pad_log() const { return test::process_log(data_, pad_.pid); }
+  std::string host_log() const { return test::process_log(data_, host_.pid); }
 
   // Waits for the n-th finished animation of the panel.
   bool wait_for_animations(size_t n) {
@@ -196,8 +192,8 @@ class PanelGui : public ::testing::Test {
   EnvChanges host_env_;  // for the host only; it runs the mock provider unless this says otherwise
   std::wstring data_;
   size_t requests_ = 0;  // masking requests the panel logged so far
-  Process pad_;
-  Process host_;
+  TestProcess pad_;
+  TestProcess host_;
   HWND pad_window_ = nullptr;
   HWND icon_ = nullptr;
   HWND panel_ = nullptr;
@@ -251,7 +247,7 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
 
   // "--toggle" opens and closes every panel.
   for (int round = 0; round < 2; ++round) {
-    Process toggle(start_process(env(L"LUMARO_TEST_HOST"), L"--toggle"));
+    TestProcess toggle = start_process(env(L"LUMARO_TEST_HOST"), L"--toggle");
     ASSERT_TRUE(toggle.wait(kWaitMs));
     ASSERT_TRUE(wait_for_animations(3 + round)) << pad_log();
   }
@@ -265,7 +261,7 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   EXPECT_NE(pad_log().find("DPI 변경 hwnd=" + hex_window(pad_window_) + " dpi=144"), std::string::npos) << pad_log();
   EXPECT_TRUE(wait_for([&] { return window_rect(icon_).right - window_rect(icon_).left == 36; }, 5000));
   dpi_ = 144;
-  Process toggle(start_process(env(L"LUMARO_TEST_HOST"), L"--toggle"));
+  TestProcess toggle = start_process(env(L"LUMARO_TEST_HOST"), L"--toggle");
   ASSERT_TRUE(toggle.wait(kWaitMs));
   ASSERT_TRUE(wait_for_animations(5)) << pad_log();
   EXPECT_TRUE(docked());
@@ -762,15 +758,7 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
     const COLORREF c = pixel(disc_x, disc_y);
     return GetRValue(c) > 150 && GetBValue(c) < 100;
   }, 5000)) << rgb_text(pixel(disc_x, disc_y));
-  HWND send = GetDlgItem(panel_, 104);
-  ASSERT_TRUE(send);
-  const RECT b = window_rect(send);
-  bool stopped = false;
-  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {  // see click_until_logged
-    click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    stopped = wait_for([&] { return transcript_text(transcript()).find(L"멈췄습니다") != std::wstring::npos; }, 700);
-  }
-  EXPECT_TRUE(stopped) << to_utf8(transcript_text(transcript()));
+  EXPECT_TRUE(click_stop(panel_, [&] { return to_utf8(transcript_text(transcript())); }, 700));
   EXPECT_TRUE(wait_for([&] {
     const COLORREF c = pixel(disc_x, disc_y);
     return GetBValue(c) > 150 && GetRValue(c) < 100;

@@ -3,6 +3,7 @@
 #include <richedit.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "conversation/transcript_win.h"
@@ -95,6 +96,57 @@ TEST(Transcript, OlderHalfIsDroppedAtTheLimit) {
   EXPECT_EQ(r.trimmed, kTranscriptLimit / 2);
   EXPECT_EQ(r.end, kTranscriptLimit - kTranscriptLimit / 2 + 2);  // the rest, a break and the note
   EXPECT_EQ(t.range(r.start, r.end), L"끝");
+}
+
+// Whether a pixel of the control's client rectangle `area`, as drawn so far
+// into its window, has the colour (within the rounding of the display).
+bool shows_colour(HWND window, RECT area, COLORREF colour) {
+  HDC dc = GetDC(window);
+  bool found = false;
+  for (LONG y = area.top; y < area.bottom && !found; ++y) {
+    for (LONG x = area.left; x < area.right && !found; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      found = std::abs(GetRValue(c) - GetRValue(colour)) <= 2 && std::abs(GetGValue(c) - GetGValue(colour)) <= 2 &&
+              std::abs(GetBValue(c) - GetBValue(colour)) <= 2;
+    }
+  }
+  ReleaseDC(window, dc);
+  return found;
+}
+
+// Writes inside nested scopes are drawn when the outermost ends, without
+// waiting for the message loop: the control draws again, the view is at the
+// end, and the last block is on the screen in its colours.
+TEST(Transcript, WritesAreDrawnWhenTheOutermostScopeEnds) {
+  RichEdit t;
+  UpdateWindow(t.get());
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "줄 " + std::to_string(i) + "\n";
+  AppendResult question;
+  {
+    const TranscriptUpdate outer(t.get());
+    append_styled(t.get(), lines, Style::answer, true);
+    {
+      const TranscriptUpdate inner(t.get());
+      question = append_styled(t.get(), " 질문 하나 ", Style::question, true);
+    }
+    EXPECT_FALSE(IsWindowVisible(t.get())) << "the inner scope drew";
+  }
+  ASSERT_TRUE(IsWindowVisible(t.get()));
+  EXPECT_EQ(GetPropW(t.get(), L"Lumaro.TranscriptUpdate"), nullptr);
+  POINTL at{};
+  SendMessageW(t.get(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(question.start + 1));
+  RECT client{};
+  GetClientRect(t.get(), &client);
+  ASSERT_GE(at.y, 0);
+  ASSERT_LT(at.y, client.bottom) << "the view is not at the end";
+  EXPECT_TRUE(shows_colour(t.get(), RECT{at.x, at.y, at.x + 12, at.y + 12}, RGB(0x2F, 0x5B, 0xD3)))
+      << "the question is not drawn at " << at.x << "," << at.y;
+
+  // One more piece of the same line, outside any scope: drawn as well.
+  const AppendResult more = append_styled(t.get(), " 둘", Style::question, false);
+  SendMessageW(t.get(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(more.start + 1));
+  EXPECT_TRUE(shows_colour(t.get(), RECT{at.x, at.y, at.x + 12, at.y + 12}, RGB(0x2F, 0x5B, 0xD3)));
 }
 
 // A NUL in streamed text ("\u0000") cannot be held by the control; the

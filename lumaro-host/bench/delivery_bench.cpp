@@ -19,7 +19,7 @@ namespace {
 class IdleEnv final : public ChatEnv {
  public:
   ProviderSettings load_settings() override { return {}; }
-  std::optional<std::string> save_settings(const ProviderSettings&) override { return std::nullopt; }
+  Result<void, UserText> save_settings(const ProviderSettings&) override { return {}; }
   bool mock_mode() override { return false; }
   bool mock_login_out() override { return false; }
   uint32_t host_pid() override { return 1; }
@@ -32,15 +32,15 @@ class IdleEnv final : public ChatEnv {
 // Delivery of a text item reaches none of the workers.
 class IdleWorkers final : public Workers {
  public:
-  std::variant<JobHandle, std::string> start_tool_job(ChatEngine&, TurnRequest) override { return std::string(); }
+  Result<JobHandle, UserText> start_tool_job(ChatEngine&, TurnRequest) override { return UserText{}; }
   LoginState probe_login(Provider) override { return LoginState::missing; }
   nlohmann::json account_status(Provider, const std::function<LoginState()>&) override { return {}; }
   bool start_login(ChatEngine&, const LoginStart&) override { return false; }
-  std::optional<std::string> logout(Provider) override { return std::nullopt; }
+  Result<void, UserText> logout(Provider) override { return {}; }
   std::vector<UsageEntry> claude_usage() override { return {}; }
   PanelCheck connector_preflight(const ConnectorTarget&) override { return {}; }
   PanelCheck hangul_status(WindowId, uint32_t) override { return {}; }
-  std::variant<HangulRead, std::string> hangul_read(WindowId, uint32_t) override { return std::string(); }
+  Result<HangulRead, UserText> hangul_read(WindowId, uint32_t) override { return UserText{}; }
   std::string hangul_apply(const HangulApply&) override { return {}; }
   bool hold_hangul(uint32_t) override { return true; }
   void release_hangul(uint32_t) override {}

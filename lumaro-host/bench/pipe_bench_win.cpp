@@ -38,7 +38,7 @@
 #include "base/unique_any_win.h"
 #include "ipc/codec.h"
 #include "ipc/pipe_name.h"
-#include "../wine_tests/test_process_win.h"
+#include "test_process_win.h"
 
 namespace lumaro {
 namespace {

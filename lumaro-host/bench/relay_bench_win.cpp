@@ -23,7 +23,7 @@
 #include "ipc/line_splitter.h"
 #include "ipc/pipe_name.h"
 #include "relay/native_frames.h"
-#include "../wine_tests/test_process_win.h"
+#include "test_process_win.h"
 
 namespace lumaro {
 namespace {

@@ -50,7 +50,7 @@ bool any_of_chars(const std::vector<std::string>& args, std::string_view chars) 
   return false;
 }
 
-const std::string* error_of(const CommandLineResult& r) { return std::get_if<std::string>(&r); }
+const std::string* error_of(const CommandLineResult& r) { return r ? nullptr : &r.error().text; }
 
 void check_direct(const std::vector<std::string>& args) {
   const std::string line = build_command_line(kProgram, args);
@@ -65,8 +65,7 @@ void check_direct(const std::vector<std::string>& args) {
   if (utf16_length(line) > kMaxProcessCommandLine) {
     check(error_of(result) && *error_of(result) == kCommandLineTooLongError);
   } else {
-    check(std::holds_alternative<ProcessCommandLine>(result) &&
-          std::get<ProcessCommandLine>(result) == (ProcessCommandLine{std::string(kProgram), line}));
+    check(result && *result == (ProcessCommandLine{std::string(kProgram), line}));
   }
 }
 
@@ -80,7 +79,7 @@ void check_batch(const std::vector<std::string>& args) {
     check(*error == kCommandLineTooLongError);
     return;
   }
-  const ProcessCommandLine& started = std::get<ProcessCommandLine>(result);
+  const ProcessCommandLine& started = *result;
   check(started.application == std::string(kSystemDir) + "\\cmd.exe");
   check(utf16_length(started.command_line) <= kMaxCmdCommandLine);
   check(through_cmd(started.command_line) == with_program(kScript, args));

@@ -9,17 +9,17 @@
 namespace lumaro {
 namespace {
 
-ToolRun ran(uint32_t exit_code, std::string out, std::string err = {}) {
-  return ToolRun{true, exit_code, std::move(out), std::move(err)};
+ToolOutcome ran(uint32_t exit_code, std::string out, std::string err = {}) {
+  return ToolRun{exit_code, std::move(out), std::move(err)};
 }
 
-const ToolRun kNotStarted{};
+const ToolOutcome kNotStarted = UserText{"지정된 파일을 찾을 수 없습니다."};
 
 TEST(AccountLoginState, FromEachToolsRun) {
   struct Case {
     const char* what;
     CliKind kind;
-    ToolRun run;
+    ToolOutcome run;
     LoginState state;
   };
   const Case cases[] = {

@@ -32,9 +32,10 @@ class TestEnv final : public ChatEnv {
   ~TestEnv() override { join_all(); }
 
   ProviderSettings load_settings() override { return loaded; }
-  std::optional<std::string> save_settings(const ProviderSettings& s) override {
+  Result<void, UserText> save_settings(const ProviderSettings& s) override {
     saved.push_back(s);
-    return save_error;
+    if (save_error) return UserText{*save_error};
+    return {};
   }
   bool mock_mode() override { return mock; }
   bool mock_login_out() override { return login_out; }

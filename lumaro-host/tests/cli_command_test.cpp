@@ -194,8 +194,8 @@ TurnConnector cellwick(std::string program = "C:\\App\\cellwick-cli.exe") {
 
 TurnInvocation plan(CliKind kind, const TurnRequest& r, const TurnInputs& in = inputs()) {
   auto result = build_turn_invocation(kind, r, in);
-  EXPECT_TRUE(std::holds_alternative<TurnInvocation>(result));
-  return std::holds_alternative<TurnInvocation>(result) ? std::get<TurnInvocation>(result) : TurnInvocation{};
+  EXPECT_TRUE(result.ok());
+  return result ? *result : TurnInvocation{};
 }
 
 const Args kClaudeHead = {"-p", "--output-format", "stream-json", "--verbose", "--include-partial-messages",
@@ -401,8 +401,8 @@ TEST(AgyTurn, ConnectorUpdatesTheSharedConfigurationOnlyWhenNeeded) {
 
   in.agy_mcp_config = {ExistingFile::State::read, "{ not json"};
   EXPECT_EQ(build_turn_invocation(CliKind::Agy, r, in),
-            (std::variant<TurnInvocation, std::string>(
-                "Gemini 설정을 쓰지 못했습니다: 기존 mcp_config.json 파일을 읽을 수 없어 덮어쓰지 않았습니다")));
+            (Result<TurnInvocation, UserText>(UserText{
+                "Gemini 설정을 쓰지 못했습니다: 기존 mcp_config.json 파일을 읽을 수 없어 덮어쓰지 않았습니다"})));
 }
 
 // ---- the pieces ----------------------------------------------------------------
@@ -431,8 +431,8 @@ TEST(MergeAgyMcpConfig, KeepsEverythingElse) {
   };
   for (const Case& c : cases) {
     const auto result = merge_agy_mcp_config(c.existing, "S", server);
-    ASSERT_TRUE(std::holds_alternative<AgyConfigText>(result)) << c.what;
-    const std::optional<std::string>& text = std::get<AgyConfigText>(result).text;
+    ASSERT_TRUE(result.ok()) << c.what;
+    const std::optional<std::string>& text = result->text;
     ASSERT_EQ(text.has_value(), c.written.has_value()) << c.what;
     if (text) {
       EXPECT_EQ(*text, c.written->dump(2) + "\n") << c.what;
@@ -443,7 +443,7 @@ TEST(MergeAgyMcpConfig, KeepsEverythingElse) {
                                       ExistingFile{ExistingFile::State::read, "\xFF"},
                                       ExistingFile{ExistingFile::State::unreadable, ""}}) {
     EXPECT_EQ(merge_agy_mcp_config(refused, "S", server),
-              (std::variant<AgyConfigText, std::string>(std::string(kAgyConfigUnreadable))))
+              (Result<AgyConfigText, UserText>(UserText{std::string(kAgyConfigUnreadable)})))
         << refused.text;
   }
 }
@@ -481,22 +481,22 @@ TEST(WriteTurnFiles, OptionalFilesDropOutRequiredOnesStop) {
   r.images = {"data:image/png;base64,QUJD", "data:image/png;base64,REVG"};
   TurnInvocation t = plan(CliKind::Codex, r);
   const std::string failing = t.files[0].path;
-  const auto write = [&](const TurnFile& f) -> std::optional<std::string> {
-    if (f.path == failing) return "디스크가 가득 찼습니다";
-    return std::nullopt;
+  const auto write = [&](const TurnFile& f) -> Result<void, UserText> {
+    if (f.path == failing) return UserText{"디스크가 가득 찼습니다"};
+    return {};
   };
-  EXPECT_EQ(write_turn_files(t, write), std::nullopt);
+  EXPECT_TRUE(write_turn_files(t, write).ok());
   ASSERT_EQ(t.files.size(), 1u);
   EXPECT_EQ(Args(t.args.begin(), t.args.begin() + 4), (Args{"exec", "-i", t.files[0].path, "--json"}));
 
   TurnInvocation two;
   two.files = {{"C:\\T\\a.png", "x", true, false, ""}, {"C:\\T\\b.json", "{}", true, false, kClaudeConfigWriteError},
                {"C:\\T\\c.png", "x", true, false, ""}};
-  const auto fail_json = [](const TurnFile& f) -> std::optional<std::string> {
-    if (f.path.ends_with(".json")) return "액세스가 거부되었습니다";
-    return std::nullopt;
+  const auto fail_json = [](const TurnFile& f) -> Result<void, UserText> {
+    if (f.path.ends_with(".json")) return UserText{"액세스가 거부되었습니다"};
+    return {};
   };
-  EXPECT_EQ(write_turn_files(two, fail_json), "설정 파일을 쓰지 못했습니다: 액세스가 거부되었습니다");
+  EXPECT_EQ(write_turn_files(two, fail_json).error().text, "설정 파일을 쓰지 못했습니다: 액세스가 거부되었습니다");
   ASSERT_EQ(two.files.size(), 1u);  // what the caller has to delete
   EXPECT_EQ(two.files[0].path, "C:\\T\\a.png");
 }

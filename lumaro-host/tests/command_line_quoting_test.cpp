@@ -117,8 +117,8 @@ TEST(BuildCommandLine, RandomArgumentsSplitBackUnchanged) {
 
 TEST(PrepareCommandLine, StartsProgramsDirectlyAndRefusesWhatCannotPass) {
   const auto ok = prepare_command_line("C:\\t\\codex.exe", {"exec", "a b"}, "C:\\Windows\\System32");
-  ASSERT_TRUE(std::holds_alternative<ProcessCommandLine>(ok));
-  EXPECT_EQ(std::get<ProcessCommandLine>(ok),
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(ok.value(),
             (ProcessCommandLine{"C:\\t\\codex.exe", "\"C:\\t\\codex.exe\" exec \"a b\""}));
 
   struct Refused {
@@ -137,16 +137,16 @@ TEST(PrepareCommandLine, StartsProgramsDirectlyAndRefusesWhatCannotPass) {
   };
   for (const Refused& r : refused) {
     const auto result = prepare_command_line(r.program, r.args, "C:\\Windows\\System32");
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << r.program;
-    EXPECT_EQ(std::get<std::string>(result), r.error);
+    ASSERT_FALSE(result.ok()) << r.program;
+    EXPECT_EQ(result.error().text, r.error);
   }
   // Exactly at the limit still starts; newlines pass to programs unharmed.
-  EXPECT_TRUE(std::holds_alternative<ProcessCommandLine>(
-      prepare_command_line("C:\\t\\x.exe", {std::string(kMaxProcessCommandLine - 13, 'a')}, "C:\\W")));
+  EXPECT_TRUE(
+      prepare_command_line("C:\\t\\x.exe", {std::string(kMaxProcessCommandLine - 13, 'a')}, "C:\\W").ok());
   // The limit counts UTF-16 units, not UTF-8 bytes.
-  EXPECT_TRUE(std::holds_alternative<ProcessCommandLine>(
-      prepare_command_line("C:\\t\\x.exe", {std::string(kMaxProcessCommandLine - 14, 'a') + "한"}, "C:\\W")));
-  EXPECT_TRUE(std::holds_alternative<ProcessCommandLine>(prepare_command_line("C:\\t\\x.exe", {"a\r\nb"}, "C:\\W")));
+  EXPECT_TRUE(
+      prepare_command_line("C:\\t\\x.exe", {std::string(kMaxProcessCommandLine - 14, 'a') + "한"}, "C:\\W").ok());
+  EXPECT_TRUE(prepare_command_line("C:\\t\\x.exe", {"a\r\nb"}, "C:\\W").ok());
 }
 
 TEST(Utf16Length, CountsCodeUnits) {
@@ -175,8 +175,8 @@ TEST(IsBatchScript, ExtensionAsWindowsSeesIt) {
 
 TEST(BuildBatchCommandLine, RunsTheScriptThroughCmdWithFixedSwitches) {
   const auto result = build_batch_command_line("C:\\Windows\\System32", "C:\\npm\\codex.cmd", {"exec", "a b", ""});
-  ASSERT_TRUE(std::holds_alternative<ProcessCommandLine>(result));
-  EXPECT_EQ(std::get<ProcessCommandLine>(result),
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value(),
             (ProcessCommandLine{"C:\\Windows\\System32\\cmd.exe",
                                 "\"C:\\Windows\\System32\\cmd.exe\" /e:ON /v:OFF /d /c "
                                 "\"\"C:\\npm\\codex.cmd\" exec \"a b\" \"\"\""}));
@@ -221,8 +221,8 @@ TEST(BuildBatchCommandLine, HostileArgumentsReachTheScriptIntact) {
   for (const std::string& arg : kHostile) {
     const Args args = {"-p", arg, "--tools", ""};
     const auto result = build_batch_command_line("C:\\Windows\\System32", script, args);
-    ASSERT_TRUE(std::holds_alternative<ProcessCommandLine>(result)) << arg;
-    const std::string& line = std::get<ProcessCommandLine>(result).command_line;
+    ASSERT_TRUE(result.ok()) << arg;
+    const std::string& line = result.value().command_line;
     EXPECT_EQ(through_cmd(line), with_program(script, args)) << line;
   }
 }
@@ -241,8 +241,8 @@ TEST(BuildBatchCommandLine, RandomArgumentsReachTheScriptIntact) {
       for (int n = length(rng); n > 0; --n) arg += pieces[piece(rng)];
     }
     const auto result = build_batch_command_line("C:\\Windows\\System32", script, args);
-    ASSERT_TRUE(std::holds_alternative<ProcessCommandLine>(result));
-    const std::string& line = std::get<ProcessCommandLine>(result).command_line;
+    ASSERT_TRUE(result.ok());
+    const std::string& line = result.value().command_line;
     ASSERT_EQ(through_cmd(line), with_program(script, args)) << line;
   }
 }
@@ -268,12 +268,12 @@ TEST(BuildBatchCommandLine, RefusesWhatCmdCannotCarry) {
   };
   for (const Refused& r : refused) {
     const auto result = build_batch_command_line(r.system_dir, r.script, r.args);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << r.script;
-    EXPECT_EQ(std::get<std::string>(result), r.error);
+    ASSERT_TRUE(!result.ok()) << r.script;
+    EXPECT_EQ(result.error().text, r.error);
   }
   // Text of ordinary size passes.
-  EXPECT_TRUE(std::holds_alternative<ProcessCommandLine>(
-      build_batch_command_line(dir, "C:\\npm\\claude.cmd", {std::string(8000, 'a')})));
+  EXPECT_TRUE(
+      build_batch_command_line(dir, "C:\\npm\\claude.cmd", {std::string(8000, 'a')}).ok());
 }
 
 }  // namespace

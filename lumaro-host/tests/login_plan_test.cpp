@@ -165,17 +165,19 @@ TEST(AccountLogout, ActionsArgumentsAndErrors) {
   EXPECT_EQ(logout_args(CliKind::Codex), (Args{"logout"}));
 
   struct Case {
-    ToolRun run;
+    ToolOutcome run;
     std::optional<std::string> error;
   };
   const Case cases[] = {
-      {{true, 0, "bye", "warning"}, std::nullopt},
-      {{true, 1, "", "  not logged in\r\n"}, "로그아웃 실패 not logged in"},
-      {{true, 3, "", "\xE3\x80\x80x\xFFy\n"}, "로그아웃 실패 x\xEF\xBF\xBDy"},
-      {{false, 0, "", ""}, "로그아웃하지 못했습니다: 지정된 파일을 찾을 수 없습니다."},
+      {ToolRun{0, "bye", "warning"}, std::nullopt},
+      {ToolRun{1, "", "  not logged in\r\n"}, "로그아웃 실패 not logged in"},
+      {ToolRun{3, "", "\xE3\x80\x80x\xFFy\n"}, "로그아웃 실패 x\xEF\xBF\xBDy"},
+      {UserText{"지정된 파일을 찾을 수 없습니다."}, "로그아웃하지 못했습니다: 지정된 파일을 찾을 수 없습니다."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(logout_error(c.run, "지정된 파일을 찾을 수 없습니다."), c.error) << c.run.err;
+    const Result<void, UserText> done = logout_result(c.run);
+    EXPECT_EQ(done ? std::nullopt : std::optional<std::string>(done.error().text), c.error)
+        << (c.run ? c.run->err : c.run.error().text);
   }
 }
 

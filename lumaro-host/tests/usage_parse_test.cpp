@@ -53,18 +53,18 @@ TEST(UsageReport, LinesToEntries) {
 TEST(UsageReport, TextFromTheToolsOutput) {
   struct Case {
     const char* what;
-    ToolRun run;
+    ToolOutcome run;
     std::string text;
   };
   const Case cases[] = {
-      {"result string", {true, 0, "\n{\"type\":\"result\",\"result\":\"a\\nb\"}\r\n", ""}, "a\nb"},
-      {"exit status ignored", {true, 1, R"({"result":"x"})", "boom"}, "x"},
-      {"stray byte replaced", {true, 0, "{\"result\":\"a\xFF\"}", ""}, "a\xEF\xBF\xBD"},
-      {"result not a string", {true, 0, R"({"result":5})", ""}, ""},
-      {"not an object", {true, 0, R"(["result"])", ""}, ""},
-      {"two values", {true, 0, "{\"result\":\"x\"}\n{}", ""}, ""},
-      {"empty", {true, 0, "", "error"}, ""},
-      {"not started", {false, 0, "", ""}, ""},
+      {"result string", ToolRun{0, "\n{\"type\":\"result\",\"result\":\"a\\nb\"}\r\n", ""}, "a\nb"},
+      {"exit status ignored", ToolRun{1, R"({"result":"x"})", "boom"}, "x"},
+      {"stray byte replaced", ToolRun{0, "{\"result\":\"a\xFF\"}", ""}, "a\xEF\xBF\xBD"},
+      {"result not a string", ToolRun{0, R"({"result":5})", ""}, ""},
+      {"not an object", ToolRun{0, R"(["result"])", ""}, ""},
+      {"two values", ToolRun{0, "{\"result\":\"x\"}\n{}", ""}, ""},
+      {"empty", ToolRun{0, "", "error"}, ""},
+      {"not started", UserText{"지정된 파일을 찾을 수 없습니다."}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(usage_report_text(c.run), c.text) << c.what;
   EXPECT_EQ(usage_args(), (std::vector<std::string>{"-p", "/usage", "--output-format", "json"}));

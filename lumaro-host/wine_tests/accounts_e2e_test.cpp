@@ -59,12 +59,7 @@ class AccountsE2E : public ToolHostTest {
     }
     return n;
   }
-  size_t log_count(const std::string& text) {
-    const std::string log = host_log(data, host.pid);
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  size_t log_count(const std::string& text) { return test::count(host_log(data, host.pid), text); }
 };
 
 TEST_F(AccountsE2E, RefreshReadsTheToolsAndAccountDescribesThem) {

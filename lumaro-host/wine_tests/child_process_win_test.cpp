@@ -19,8 +19,9 @@ TEST(ChildProcess, RunToEndCapturesBothStreamsTheExitCodeAndPassesInput) {
   launch.command_line = L"\"" + tool + L"\" login status";
   launch.env = {{L"MCP_TIMEOUT", L"60000"}};
   launch.working_dir = folder.dir();
-  const ToolRun run = run_to_end(launch, std::string("Y\n"));
-  EXPECT_TRUE(run.started);
+  const Result<ToolRun> ran = run_to_end(launch, std::string("Y\n"));
+  ASSERT_TRUE(ran) << ran.error().text();
+  const ToolRun& run = *ran;
   EXPECT_EQ(run.exit_code, 3u);
   EXPECT_EQ(run.out, "first\nsecond\n");
   EXPECT_EQ(run.err, "oops\n");
@@ -38,7 +39,9 @@ TEST(ChildProcess, LargeOutputOnBothStreamsDoesNotDeadlock) {
   const std::wstring tool = folder.install(L"agy.exe", script);
   ChildSpec launch;
   launch.command_line = L"\"" + tool + L"\" models";
-  const ToolRun run = run_to_end(launch);
+  const Result<ToolRun> ran = run_to_end(launch);
+  ASSERT_TRUE(ran) << ran.error().text();
+  const ToolRun& run = *ran;
   EXPECT_EQ(run.out.size(), 3000u * 101);
   EXPECT_EQ(run.err.size(), 3000u * 101);
   EXPECT_EQ(folder.last_record(L"agy")["stdin"], "");  // the null device
@@ -50,16 +53,17 @@ TEST(ChildProcess, ARunPastItsLimitIsEndedWithWhatItPrinted) {
   ChildSpec launch;
   launch.command_line = L"\"" + tool + L"\" auth status";
   const ULONGLONG start = GetTickCount64();
-  const ToolRun run = run_to_end(launch, std::nullopt, nullptr, 1500);
+  const Result<ToolRun> ran = run_to_end(launch, std::nullopt, 1500);
   EXPECT_LT(GetTickCount64() - start, 10000u);
-  EXPECT_TRUE(run.started);
+  ASSERT_TRUE(ran) << ran.error().text();
+  const ToolRun& run = *ran;
   EXPECT_TRUE(run.timed_out);
   EXPECT_EQ(run.out, "partial\n");
   EXPECT_EQ(run.err, "stuck\n");
   EXPECT_TRUE(folder.running().empty());
   // A run that ends in time is not marked.
   folder.install(L"claude.exe", "out done\n");
-  EXPECT_FALSE(run_to_end(launch, std::nullopt, nullptr, 10000).timed_out);
+  EXPECT_FALSE(run_to_end(launch, std::nullopt, 10000).value().timed_out);
 }
 
 TEST(ChildProcess, AChildInheritsOnlyItsOwnThreeHandlesAndRunsInItsJob) {
@@ -99,7 +103,9 @@ TEST(ChildProcess, AMissingProgramIsReportedNotRun) {
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().call, std::string("CreateProcessW"));
   EXPECT_NE(started.error().code, 0u);
-  EXPECT_FALSE(run_to_end(launch).started);
+  const Result<ToolRun> ran = run_to_end(launch);
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error(), started.error());
 }
 
 }  // namespace

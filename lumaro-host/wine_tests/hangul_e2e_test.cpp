@@ -11,32 +11,15 @@
 #include "base/file_win.h"
 #include "host_harness_win.h"
 #include "ipc/window_handle_win.h"
-#include "../../lumaro-hwp/wine_tests/standin_win.h"
+#include "main_window_win.h"
+#include "standin_win.h"
 
 namespace lumaro {
 namespace {
 
 using nlohmann::json;
 
-HWND window_of(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } s{pid, nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(h, &owner);
-        if (owner == s->pid && IsWindowVisible(h)) {
-          s->found = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
+HWND window_of(DWORD pid) { return test::visible_window(pid); }
 
 struct Turn {
   std::vector<std::string> notes;

@@ -19,6 +19,7 @@
 #include "ipc/line_splitter.h"
 #include "ipc/pipe_name.h"
 #include "paths/user_paths.h"
+#include "process_log_win.h"
 #include "test_process_win.h"
 
 namespace lumaro {
@@ -27,7 +28,8 @@ constexpr DWORD kWaitMs = 15000;
 
 inline std::wstring host_exe() { return read_env(L"LUMARO_TEST_HOST").value_or(L""); }
 
-// A started lumaro-host process with its own LOCALAPPDATA.
+// A started lumaro-host process with its own LOCALAPPDATA, ended with its
+// owner.
 using HostProcess = TestProcess;
 
 // Starts lumaro-host with our environment, LOCALAPPDATA replaced and mock
@@ -50,8 +52,7 @@ inline HostProcess start_host(const std::wstring& local_app_data, const std::wst
 }
 
 inline std::string host_log(const std::wstring& local_app_data, DWORD pid) {
-  return read_small_file(local_app_data + L"\\Lumaro\\log\\lumaro-" + std::to_wstring(pid) + L".log", 16u << 20)
-      .value_or("");
+  return test::process_log(local_app_data, pid);
 }
 
 // Waits until the host's log holds `text` (the log is how we see the host's steps).

@@ -24,6 +24,7 @@
 #include "paths/user_paths.h"
 #include "test_process_win.h"
 #include "main_window_win.h"
+#include "process_log_win.h"
 #include "remote_module_win.h"
 
 namespace lumaro {
@@ -39,22 +40,6 @@ bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 bool hook_library_present() { return exists(folder_of(host_exe()) + L"\\lumaro-hook.dll"); }
 std::string hex(HWND w) { return hex_window(w); }
 
-// A started process; one still running when its owner goes is ended, so no
-// test leaves windows or hosts behind for the next.
-struct Process : TestProcess {
-  Process() = default;
-  explicit Process(TestProcess started) : TestProcess(std::move(started)) {}
-  Process(Process&&) = default;
-  Process& operator=(Process&&) = default;
-  ~Process() { kill(); }
-  void kill() {
-    if (process && !wait(0)) {
-      TerminateProcess(process.get(), 9);
-      wait(5000);
-    }
-  }
-};
-
 // A scratch data folder with its own target list; every process started
 // through it sees it as LOCALAPPDATA.
 class Sandbox {
@@ -67,16 +52,16 @@ class Sandbox {
   }
   const std::wstring& dir() const { return data_; }
 
-  Process start(const std::wstring& exe, const std::wstring& args) const {
+  TestProcess start(const std::wstring& exe, const std::wstring& args) const {
     std::wstring block = environment_block({{L"LOCALAPPDATA", data_}, {L"LUMARO_MOCK", L"1"}});
-    Process p(start_process(exe, args, &block));
+    TestProcess p = start_process(exe, args, &block);
     if (!p.process) ADD_FAILURE() << "cannot start " << to_utf8(exe) << ": " << GetLastError();
     return p;
   }
 
   // Runs a short host command to its end; its exit code, or ~0 on a hang.
   DWORD run(const std::wstring& exe, const std::wstring& args, DWORD* pid = nullptr) const {
-    Process p = start(exe, args);
+    TestProcess p = start(exe, args);
     if (pid) *pid = p.pid;
     if (!p.process || !p.wait(kWaitMs)) {
       p.kill();
@@ -85,10 +70,7 @@ class Sandbox {
     return p.exit_code();
   }
 
-  std::string log(DWORD pid) const {
-    return read_small_file(data_ + L"\\Lumaro\\log\\lumaro-" + std::to_wstring(pid) + L".log", 16u << 20)
-        .value_or("");
-  }
+  std::string log(DWORD pid) const { return test::process_log(data_, pid); }
   bool wait_for_log(DWORD pid, const std::string& text, DWORD ms = kWaitMs) const {
     return wait_until(Deadline::after(std::chrono::milliseconds(ms)),
                       [&] { return log(pid).find(text) != std::string::npos; }, 20);
@@ -98,11 +80,7 @@ class Sandbox {
   std::wstring data_;
 };
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using test::count;
 
 // Handles a test-windows program wrote to its file.
 std::vector<HWND> read_handles(const std::wstring& file) {
@@ -160,7 +138,7 @@ std::wstring lone_host(const std::wstring& dir) {
   return copy;
 }
 
-void quit_host(const Sandbox& box, const std::wstring& exe, Process& host) {
+void quit_host(const Sandbox& box, const std::wstring& exe, TestProcess& host) {
   EXPECT_EQ(box.run(exe, L"--quit"), 0u);
   EXPECT_TRUE(host.wait(kWaitMs));
 }
@@ -181,14 +159,14 @@ TEST_F(Watcher, OnlyApplicationFramesOfListedProgramsAreTried) {
   const std::wstring word = box.dir() + L"\\winword.exe";
   ASSERT_TRUE(CopyFileW(windows_exe().c_str(), word.c_str(), FALSE));
 
-  Process kinds = box.start(windows_exe(), L"--kinds \"" + box.dir() + L"\\kinds.txt\"");
-  Process office = box.start(word, L"--kinds \"" + box.dir() + L"\\word.txt\"");
+  TestProcess kinds = box.start(windows_exe(), L"--kinds \"" + box.dir() + L"\\kinds.txt\"");
+  TestProcess office = box.start(word, L"--kinds \"" + box.dir() + L"\\word.txt\"");
   const std::vector<HWND> k = read_handles(box.dir() + L"\\kinds.txt");
   const std::vector<HWND> w = read_handles(box.dir() + L"\\word.txt");
   ASSERT_EQ(k.size(), 5u);
   ASSERT_EQ(w.size(), 5u);
 
-  Process host = box.start(host_path, L"");
+  TestProcess host = box.start(host_path, L"");
   ASSERT_TRUE(box.wait_for_log(host.pid, "주입 불가 hwnd=" + hex(k[0]) + ". hook DLL 없음")) << box.log(host.pid);
   // Showing the other windows again gives the watcher fresh events for them.
   for (HWND x : {k[1], k[2], k[3], k[4], w[0]}) {
@@ -261,14 +239,14 @@ TEST_F(WithPanels, NotepadLifecycle) {
   Sandbox box;
   // Three Notepads, there before the host: Wine 8 reports no window events of
   // other processes, so the host's start-up enumeration is what finds them.
-  Process pads[3];
+  TestProcess pads[3];
   HWND windows[3];
   for (int i = 0; i < 3; ++i) {
     pads[i] = box.start(L"notepad.exe", L"");
     windows[i] = main_window(pads[i].pid);
     ASSERT_TRUE(windows[i]);
   }
-  Process host = box.start(host_exe(), L"");
+  TestProcess host = box.start(host_exe(), L"");
   // Each is hooked and confirmed; the time from its detection line to the
   // first answer of the query is the attach latency.
   int64_t answered[3] = {0, 0, 0};
@@ -305,7 +283,7 @@ TEST_F(WithPanels, NotepadLifecycle) {
 
   // A new host (the first one gone without releasing) finds the panels there.
   host.kill();
-  Process second = box.start(host_exe(), L"");
+  TestProcess second = box.start(host_exe(), L"");
   ASSERT_TRUE(box.wait_for_log(second.pid, "대상 목록"));
   Sleep(1500);
   EXPECT_EQ(box.log(second.pid).find("대상 창 감지"), std::string::npos) << box.log(second.pid);
@@ -346,7 +324,7 @@ TEST_F(WithPanels, NotepadLifecycle) {
 
 TEST_F(WithPanels, ReleaseDetachesAndTheLibraryLeaves) {
   Sandbox box;
-  Process pad = box.start(L"notepad.exe", L"");
+  TestProcess pad = box.start(L"notepad.exe", L"");
   HWND w = main_window(pad.pid);
   ASSERT_TRUE(w);
   // The helper on a window of its own bitness: hooks, confirms, ends with 0.
@@ -377,10 +355,10 @@ TEST_F(WithPanels, ReleaseDetachesAndTheLibraryLeaves) {
 
 TEST_F(WithPanels, ATargetThatNeverAnswersGetsThreeAttempts) {
   Sandbox box("lumaro-test-windows.exe\n");
-  Process deaf = box.start(windows_exe(), L"--deaf \"" + box.dir() + L"\\deaf.txt\"");
+  TestProcess deaf = box.start(windows_exe(), L"--deaf \"" + box.dir() + L"\\deaf.txt\"");
   const std::vector<HWND> w = read_handles(box.dir() + L"\\deaf.txt");
   ASSERT_EQ(w.size(), 1u);
-  Process host = box.start(host_exe(), L"");
+  TestProcess host = box.start(host_exe(), L"");
   const std::string third = "붙기 실패 hwnd=" + hex(w[0]) + " 시도 3 보조 종료코드 None";
   ASSERT_TRUE(box.wait_for_log(host.pid, third, 30000)) << box.log(host.pid);
   ShowWindow(w[0], SW_HIDE);

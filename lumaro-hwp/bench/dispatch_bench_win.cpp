@@ -14,7 +14,7 @@
 #include "hwp/com_session_win.h"
 #include "hwp/hwp_worker_win.h"
 #include "hwp/rot_connect_win.h"
-#include "../wine_tests/standin_win.h"
+#include "standin_win.h"
 
 using namespace lumaro;
 

@@ -75,20 +75,19 @@ TEST(HangulSteps, ReadCutsLongSelectionsOnACharacterBoundary) {
   Script s({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{std::string(40000, 'x'), "scan", true}}});
   const auto call = s.caller();
   auto out = hangul_read_step(&call);
-  auto* read = std::get_if<ReadOutcome>(&out);
-  ASSERT_TRUE(read);
+  ASSERT_TRUE(out);
+  const ReadOutcome* read = &*out;
   EXPECT_EQ(read->context.size(), 32768u);
   EXPECT_EQ(read->note, "선택 영역 32768자 함께 보냄 (길어서 앞부분만)");
   EXPECT_EQ(read->snapshot, "C:\\a.hwp");
   EXPECT_TRUE(read->selection);
   EXPECT_EQ(read->cut_after, 32768u);
-  EXPECT_EQ(utf8_prefix("가나", 4), "가");
 
   Script whole({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{"가나", "scan", true}}});
   const auto call2 = whole.caller();
   auto out2 = hangul_read_step(&call2);
-  ASSERT_TRUE(std::holds_alternative<ReadOutcome>(out2));
-  EXPECT_EQ(std::get<ReadOutcome>(out2).cut_after, std::nullopt);
+  ASSERT_TRUE(out2);
+  EXPECT_EQ(out2->cut_after, std::nullopt);
 }
 
 // A selection read only in part is never replaced whole: the tail the answer
@@ -130,7 +129,7 @@ TEST(HangulSteps, ReadFallsBackToTheParagraphAndToNothing) {
     Script s({HwpReply{status(std::nullopt)}, HwpReply{reply::SelectionText{}},
               HwpReply{reply::ParagraphText{"문단 글", 0, 1, 2, true}}});
     const auto call = s.caller();
-    auto read = std::get<ReadOutcome>(hangul_read_step(&call));
+    auto read = hangul_read_step(&call).value();
     EXPECT_EQ(read.context, "문단 글");
     EXPECT_EQ(read.note, "현재 문단 4자 함께 보냄");
     EXPECT_FALSE(read.selection);
@@ -143,7 +142,7 @@ TEST(HangulSteps, ReadFallsBackToTheParagraphAndToNothing) {
     // read is not a failure of the question.
     Script s({HwpReply{status("a")}, HwpReply{reply::SelectionText{" \n", "scan", true}}});
     const auto call = s.caller();
-    auto read = std::get<ReadOutcome>(hangul_read_step(&call));
+    auto read = hangul_read_step(&call).value();
     EXPECT_EQ(read.context, "");
     EXPECT_EQ(read.note, "");
     EXPECT_FALSE(read.selection);
@@ -153,12 +152,12 @@ TEST(HangulSteps, ReadFallsBackToTheParagraphAndToNothing) {
     Script s({HwpReply{status("a")}, HwpReply{reply::SelectionText{}},
               HwpError{HwpErrorKind::Timeout, "t", std::nullopt}});
     const auto call = s.caller();
-    EXPECT_EQ(std::get<ReadOutcome>(hangul_read_step(&call)).context, "");
+    EXPECT_EQ(hangul_read_step(&call).value().context, "");
   }
   {
     Script s({HwpError{HwpErrorKind::NotFound, "x", std::nullopt}});
     const auto call = s.caller();
-    EXPECT_EQ(std::get<std::string>(hangul_read_step(&call)),
+    EXPECT_EQ(hangul_read_step(&call).error().text,
               "실행 중인 한글을 찾지 못했습니다. 한글과 Lumaro 의 권한 수준이 같은지 확인하십시오.");
   }
 }

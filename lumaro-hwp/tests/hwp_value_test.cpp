@@ -30,11 +30,11 @@ TEST(HwpValue, AllowListsAreExactAndGuardTheActionMembers) {
       {"GetText", {arg::OutStr{}}, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto refusal = check_allowed(c.member, c.args);
-    ASSERT_EQ(refusal.has_value(), c.refusal.has_value()) << c.member;
-    if (refusal) {
-      EXPECT_EQ(refusal->kind, HwpErrorKind::Unsupported);
-      EXPECT_EQ(refusal->message, *c.refusal);
+    auto allowed = check_allowed(c.member, c.args);
+    ASSERT_EQ(!allowed.ok(), c.refusal.has_value()) << c.member;
+    if (!allowed) {
+      EXPECT_EQ(allowed.error().kind, HwpErrorKind::Unsupported);
+      EXPECT_EQ(allowed.error().message, *c.refusal);
     }
   }
 }

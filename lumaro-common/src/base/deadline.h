@@ -1,7 +1,7 @@
 // Waiting for a condition with a time limit, on a monotonic millisecond clock.
 // For conditions no event signals (another process's window appearing, a
 // module going away): events and handles are waited for with the system's
-// own waits and Deadline::left().
+// own waits and Deadline::left_ms().
 #pragma once
 
 #include <algorithm>

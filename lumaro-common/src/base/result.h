@@ -1,7 +1,9 @@
 // A value or the error that prevented it. Errors are made where the system
 // was called, naming the call and carrying its code (a Win32 error, an errno
 // or an HRESULT), so a log line or a user message can say what failed
-// without the caller re-reading GetLastError after other calls.
+// without the caller re-reading GetLastError after other calls. Where the
+// failure is already the sentence the user reads (a turn that cannot start,
+// a logout the tool refused), the error is that sentence: Result<T, UserText>.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,13 @@ struct Error {
   // "CreateFileW 5": how a log line names the failure.
   std::string text() const { return std::string(call) + " " + std::to_string(code); }
   bool operator==(const Error&) const = default;
+};
+
+// A sentence for the user (Korean, UTF-8), shown as it is: the whole error of
+// a step whose caller only passes it on to the panel or the log.
+struct UserText {
+  std::string text;
+  bool operator==(const UserText&) const = default;
 };
 
 // E is the error type: Error by default, or a richer one of a subsystem
@@ -45,6 +54,7 @@ class [[nodiscard]] Result {
   T value_or(U&& fallback) const& {
     return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
   }
+  bool operator==(const Result&) const = default;
 
  private:
   std::variant<T, E> v_;
@@ -60,6 +70,7 @@ class [[nodiscard]] Result<void, E> {
   bool ok() const noexcept { return !failed_; }
   explicit operator bool() const noexcept { return ok(); }
   const E& error() const { return error_; }
+  bool operator==(const Result&) const = default;
 
  private:
   E error_{};

@@ -152,4 +152,11 @@ std::string_view trim_unicode_space(std::string_view text) noexcept {
   return text.substr(begin, end - begin);
 }
 
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept {
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace lumaro

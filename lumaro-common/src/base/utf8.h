@@ -35,4 +35,8 @@ bool is_blank(std::string_view text) noexcept;
 // `text` (valid UTF-8) without leading and trailing Unicode white space.
 std::string_view trim_unicode_space(std::string_view text) noexcept;
 
+// The longest prefix of `text` (valid UTF-8) of at most `max_bytes` that
+// ends on a character boundary.
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept;
+
 }  // namespace lumaro

@@ -1,6 +1,6 @@
 // The pure half of the diagnostic log: how a line looks, when a file is
 // rotated and which old files a host start deletes. The Windows writer
-// (log_writer_win.h) does the file work around these decisions.
+// (log_writer_win.cpp, behind log.h) does the file work around these decisions.
 #pragma once
 
 #include <cstdint>

@@ -1,24 +1,11 @@
 #include "apply/answer_text.h"
 
+#include "base/code_block.h"
 #include "base/utf8.h"
 
 namespace lumaro::hook {
 
-std::string extract_code_block(std::string_view answer) {
-  const std::string trimmed(trim_unicode_space(answer));
-  constexpr std::string_view kFence = "```";
-  const size_t open = answer.find(kFence);
-  if (open == std::string_view::npos) return trimmed;
-  // The rest of the opening line names the block's language.
-  const size_t line_end = answer.find('\n', open + kFence.size());
-  if (line_end == std::string_view::npos) return trimmed;
-  const size_t start = line_end + 1;
-  const size_t close = answer.find(kFence, start);
-  if (close == std::string_view::npos) return trimmed;
-  std::string_view block = answer.substr(start, close - start);
-  while (!block.empty() && (block.back() == '\r' || block.back() == '\n')) block.remove_suffix(1);
-  return std::string(block);
-}
+std::string extract_code_block(std::string_view answer) { return std::string(answer_block(answer)); }
 
 std::string with_crlf_breaks(std::string_view text) {
   std::string out;
@@ -33,15 +20,8 @@ std::string with_crlf_breaks(std::string_view text) {
   return out;
 }
 
-std::string_view cut_utf8(std::string_view text, size_t max_bytes) noexcept {
-  if (text.size() <= max_bytes) return text;
-  size_t end = max_bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 std::string_view cut_context(std::string_view text, size_t max_bytes) noexcept {
-  std::string_view cut = cut_utf8(text, max_bytes);
+  std::string_view cut = utf8_prefix(text, max_bytes);
   if (cut.size() < text.size() && !cut.empty() && cut.back() == '\r' && text[cut.size()] == '\n') {
     cut.remove_suffix(1);
   }

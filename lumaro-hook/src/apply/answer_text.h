@@ -11,10 +11,7 @@ namespace lumaro::hook {
 // Context read from a document is cut to this many UTF-8 bytes.
 inline constexpr size_t kContextBytes = 32768;
 
-// The first fenced block of `answer` (between two "```" marks, after the
-// opening mark's line), with trailing CR and LF removed; without a complete
-// block, the whole answer trimmed of Unicode white space. Answers usually
-// wrap the text to paste in such a block between explanations.
+// The part of `answer` an apply writes: answer_block (base/code_block.h).
 std::string extract_code_block(std::string_view answer);
 
 // `text` with every line break as CR LF, the form edit controls expect
@@ -22,12 +19,8 @@ std::string extract_code_block(std::string_view answer);
 // characters: an edit control takes inserted text up to the first one.
 std::string with_crlf_breaks(std::string_view text);
 
-// `text` (valid UTF-8) cut at the last character boundary at or before
-// `max_bytes`.
-std::string_view cut_utf8(std::string_view text, size_t max_bytes) noexcept;
-
 // What of `text` (valid UTF-8, read from a document) is sent along with a
-// question: cut_utf8 to `max_bytes`, then never ending between a CR and its
+// question: utf8_prefix to `max_bytes`, then never ending between a CR and its
 // LF, so that replacing what was sent cannot leave half a line break behind.
 std::string_view cut_context(std::string_view text, size_t max_bytes) noexcept;
 

@@ -1,7 +1,7 @@
 #include "attach/entry_scope.h"
 
-#include "attach/detach.h"
-#include "attach/thread_state.h"
+#include "attach/detach_win.h"
+#include "attach/thread_state_win.h"
 
 namespace lumaro::hook {
 

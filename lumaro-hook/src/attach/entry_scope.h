@@ -12,7 +12,7 @@
 // Lives on the stack of the GUI thread that the system called; never throws.
 #pragma once
 
-#include "attach/module.h"
+#include "attach/module_win.h"
 
 namespace lumaro::hook {
 

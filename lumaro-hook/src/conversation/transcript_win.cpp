@@ -3,10 +3,14 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/text_win.h"
+#include "panel/panel_fonts.h"
 #include "panel/shaping_scope_win.h"
+#include "panel/z_order_win.h"
+#include "render/colours.h"
 
 namespace lumaro::hook {
 namespace {
@@ -80,7 +84,7 @@ void set_character(HWND edit, Style style) {
   cf.yHeight = look.twips;
   cf.crTextColor = look.text;
   cf.crBackColor = look.background;
-  lstrcpynW(cf.szFaceName, L"Malgun Gothic", LF_FACESIZE);
+  lstrcpynW(cf.szFaceName, kControlFontFace, LF_FACESIZE);
   SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
 }
 
@@ -127,17 +131,124 @@ std::wstring as_paragraphs(std::string_view utf8) {
   return out;
 }
 
+// The outermost scope of a transcript is found through this property of the
+// control, so scopes nest without state of their own outside the window.
+constexpr wchar_t kUpdateProperty[] = L"Lumaro.TranscriptUpdate";
+
+SCROLLINFO scroll_info(HWND edit) noexcept {
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (!GetScrollInfo(edit, SB_VERT, &info)) info.nMin = info.nMax = info.nPos = -1;
+  return info;
+}
+
+// The scroll bar as the system draws it: its place, arrows, thumb and states.
+SCROLLBARINFO scroll_bar(HWND edit) noexcept {
+  SCROLLBARINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetScrollBarInfo(edit, OBJID_VSCROLL, &info)) info.dxyLineButton = -1;
+  return info;
+}
+
+bool same_bar(const SCROLLBARINFO& a, const SCROLLBARINFO& b) noexcept {
+  return a.dxyLineButton >= 0 && EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+         a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+         std::equal(std::begin(a.rgstate), std::end(a.rgstate), std::begin(b.rgstate));
+}
+
 }  // namespace
+
+void set_up_transcript(HWND transcript) noexcept {
+  SendMessageW(transcript, EM_SETBKGNDCOLOR, 0, colour_ref(render::kBackgroundColour));
+  SendMessageW(transcript, EM_SETEVENTMASK, 0, ENM_LINK);
+  SendMessageW(transcript, EM_AUTOURLDETECT, 0, 0);
+  SendMessageW(transcript, EM_EXLIMITTEXT, 0, kTranscriptControlLimit);
+  CHARFORMAT2W format = {};
+  format.cbSize = sizeof format;
+  format.dwMask = CFM_FACE | CFM_SIZE;
+  format.yHeight = kTranscriptTwips;
+  wcsncpy(format.szFaceName, kControlFontFace, LF_FACESIZE - 1);
+  SendMessageW(transcript, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+}
+
+TranscriptUpdate::TranscriptUpdate(HWND transcript) noexcept {
+  // A control that is not on the screen draws nothing anyway.
+  if (!transcript || !IsWindowVisible(transcript)) return;
+  outer_ = static_cast<TranscriptUpdate*>(GetPropW(transcript, kUpdateProperty));
+  if (outer_ || !SetPropW(transcript, kUpdateProperty, this)) return;
+  transcript_ = transcript;
+  scroll_ = scroll_info(transcript);
+  bar_ = scroll_bar(transcript);
+  GetClientRect(transcript, &client_);
+  // Stopping the drawing validates the control: what waited to be drawn
+  // (the control just shown, an exposed part, a size change) is drawn at the
+  // end with the rest, its frame too.
+  pending_ = CreateRectRgn(0, 0, 0, 0);
+  const int waiting = pending_ ? GetUpdateRgn(transcript, pending_, FALSE) : ERROR;
+  if (waiting == NULLREGION || waiting == ERROR) {
+    if (pending_) DeleteObject(pending_);
+    pending_ = nullptr;
+    everything_ = waiting == ERROR;
+  }
+  frame_waiting_ = waiting != NULLREGION;
+  SendMessageW(transcript, WM_SETREDRAW, FALSE, 0);
+}
+
+TranscriptUpdate::~TranscriptUpdate() {
+  if (!transcript_ || !IsWindow(transcript_)) return;
+  RemovePropW(transcript_, kUpdateProperty);
+  SendMessageW(transcript_, WM_SETREDRAW, TRUE, 0);
+  const ShapingScope shaping;
+  // What the control asked to be drawn meanwhile (its scroll bar among it,
+  // changed or not) is replaced by what is known to have changed.
+  RedrawWindow(transcript_, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME);
+  if (pending_) {
+    InvalidateRgn(transcript_, pending_, FALSE);
+    DeleteObject(pending_);
+  }
+  RECT changed{};
+  GetClientRect(transcript_, &changed);
+  const SCROLLINFO scroll = scroll_info(transcript_);
+  if (!EqualRect(&changed, &client_) || scroll.nPos != scroll_.nPos) everything_ = true;  // the text moved
+  if (!everything_) changed.top = changed_top_ < 0 ? changed.bottom : changed_top_;
+  const UINT frame = !frame_waiting_ && same_bar(bar_, scroll_bar(transcript_)) ? 0 : RDW_FRAME;
+  if (changed.top < changed.bottom || frame) {
+    RedrawWindow(transcript_, changed.top < changed.bottom ? &changed : nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | frame);
+  } else if (pending_) {
+    UpdateWindow(transcript_);
+  }
+}
+
+void TranscriptUpdate::changing(LONG position, bool everything) noexcept {
+  TranscriptUpdate& drawing = outer_ ? *outer_ : *this;
+  if (!drawing.transcript_ || drawing.everything_) return;
+  if (everything) {
+    drawing.everything_ = true;
+    return;
+  }
+  // From the top of the line that holds the last character kept: the
+  // insertion may take words of that line down to the next.
+  POINTL at{};
+  SendMessageW(drawing.transcript_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), std::max<LONG>(position - 1, 0));
+  const LONG top = std::max<LONG>(at.y, 0);
+  if (drawing.changed_top_ < 0 || top < drawing.changed_top_) drawing.changed_top_ = top;
+}
 
 AppendResult append_styled(HWND transcript, std::string_view text, Style style, bool new_block) {
   AppendResult result;
   if (!transcript || !IsWindow(transcript)) return result;
   const ShapingScope shaping;
+  TranscriptUpdate update(transcript);
   LONG end = caret_to_end(transcript);
   const LONG length = text_length(transcript);
   if (static_cast<size_t>(length) >= kTranscriptLimit) {
+    update.changing(0, true);
     result.trimmed = drop_front(transcript, length / 2);
     end = caret_to_end(transcript);
+  } else {
+    update.changing(end, false);
   }
   if (new_block) {
     if (end > 0) {
@@ -152,6 +263,14 @@ AppendResult append_styled(HWND transcript, std::string_view text, Style style, 
   result.end = static_cast<size_t>(caret_to_end(transcript));
   SendMessageW(transcript, WM_VSCROLL, SB_BOTTOM, 0);
   return result;
+}
+
+POINT transcript_screen_point(HWND transcript, size_t position) {
+  POINTL at = {};
+  SendMessageW(transcript, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), static_cast<LPARAM>(position));
+  POINT p = {at.x, at.y};
+  ClientToScreen(transcript, &p);
+  return p;
 }
 
 }  // namespace lumaro::hook

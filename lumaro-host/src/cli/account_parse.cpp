@@ -88,9 +88,10 @@ std::string codex_models_cache_path(std::string_view home_dir) {
   return join_path(join_path(home_dir, ".codex"), "models_cache.json");
 }
 
-LoginState login_state_from_run(CliKind kind, const ToolRun& run) {
+LoginState login_state_from_run(CliKind kind, const ToolOutcome& outcome) {
   if (kind == CliKind::GeminiCli) return LoginState::out;
-  if (!run.started) return LoginState::missing;
+  if (!outcome) return LoginState::missing;
+  const ToolRun& run = *outcome;
   switch (kind) {
     case CliKind::ClaudeCode: {
       // Only the printed JSON counts; the tool's exit code is not looked at.
@@ -148,10 +149,10 @@ json account_not_installed(Provider provider) {
   return json{{"installed", false}, {"provider", wire_id(provider)}};
 }
 
-json claude_account(const ToolRun& status_run) {
+json claude_account(const ToolOutcome& status_run) {
   // Decoded like every tool output, so one stray byte in, say, the e-mail
   // does not make the whole description read as logged out.
-  const json j = status_run.started ? parse_strict(sanitize_utf8(status_run.out)) : json();
+  const json j = status_run ? parse_strict(sanitize_utf8(status_run->out)) : json();
   return json{{"email", string_member(j, "email")},
               {"expires", string_member(j, "loginExpiresAt")},
               {"installed", true},

@@ -1,5 +1,5 @@
 // What the AI tools say about their accounts, turned into login states and
-// account descriptions. Pure: the caller runs the tools (ToolRun) and reads
+// account descriptions. Pure: the caller runs the tools (ToolOutcome) and reads
 // their files (nothing when a file cannot be read); these functions only
 // decide. Paths are UTF-8 with "\" separators.
 #pragma once
@@ -36,7 +36,7 @@ std::string codex_models_cache_path(std::string_view home_dir);
 // The login state a finished probe run shows (only missing, out or in). A run
 // that could not be started is missing. For GeminiCli use
 // gemini_cli_login_state instead; here it reads as out.
-LoginState login_state_from_run(CliKind kind, const ToolRun& run);
+LoginState login_state_from_run(CliKind kind, const ToolOutcome& run);
 LoginState gemini_cli_login_state(bool oauth_creds_exists);
 
 // One selectable model from the chatgpt tool's models cache.
@@ -61,7 +61,7 @@ std::string gemini_active_account(const std::optional<std::string>& text);
 nlohmann::json account_not_installed(Provider provider);
 // From the output of claude's "auth" "status" "--json" run, working folder
 // home_dir.
-nlohmann::json claude_account(const ToolRun& status_run);
+nlohmann::json claude_account(const ToolOutcome& status_run);
 nlohmann::json chatgpt_account(bool logged_in, const std::vector<CodexModel>& models);
 nlohmann::json gemini_cli_account(bool oauth_creds_exists, const std::optional<std::string>& accounts_text);
 nlohmann::json agy_account(bool logged_in);

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "cli/child_process_win.h"
@@ -20,13 +20,13 @@ std::string data_dir_utf8();
 // `working_dir` (empty: ours), standard input the null device. The folders
 // the tool needs are created here. Or the sentence that says why the command
 // line cannot be built.
-std::variant<ChildSpec, std::string> tool_launch(const std::string& path, const std::vector<std::string>& args,
-                                                 const std::string& working_dir);
+Result<ChildSpec, UserText> tool_launch(const std::string& path, const std::vector<std::string>& args,
+                                        const std::string& working_dir);
 
-// Runs the tool to its end. When it cannot be started, `error` (if given)
-// receives the system's error text (or the refusal of the command line).
-ToolRun run_account_tool(const std::string& path, const std::vector<std::string>& args, const std::string& working_dir,
-                         std::string* error = nullptr);
+// Runs the tool to its end; when it cannot be started, the system's error
+// text (or the refusal of the command line).
+ToolOutcome run_account_tool(const std::string& path, const std::vector<std::string>& args,
+                             const std::string& working_dir);
 
 // A small text file the tools write, or nothing when unreadable.
 std::optional<std::string> read_tool_file(const std::string& path);

@@ -25,16 +25,16 @@ constexpr size_t kMaxToolFile = 16u << 20;
 
 std::string data_dir_utf8() { return to_utf8(data_dir()); }
 
-std::variant<ChildSpec, std::string> tool_launch(const std::string& path, const std::vector<std::string>& args,
-                                                 const std::string& working_dir) {
+Result<ChildSpec, UserText> tool_launch(const std::string& path, const std::vector<std::string>& args,
+                                        const std::string& working_dir) {
   const CliEnvironment env = current_cli_environment();
   const CliCommand command = build_cli_command(path, data_dir_utf8(), path_exists, env.path);
   for (const auto& dir : command.dirs_to_create) create_directories(to_wide(dir));
   std::vector<std::string> all = command.args;
   all.insert(all.end(), args.begin(), args.end());
   auto prepared = prepare_command_line(command.program, all, system_dir());
-  if (auto* refusal = std::get_if<std::string>(&prepared)) return *refusal;
-  const auto& line = std::get<ProcessCommandLine>(prepared);
+  if (!prepared) return prepared.error();
+  const ProcessCommandLine& line = *prepared;
   ChildSpec launch;
   launch.application = to_wide(line.application);
   launch.command_line = to_wide(line.command_line);
@@ -44,18 +44,14 @@ std::variant<ChildSpec, std::string> tool_launch(const std::string& path, const 
   return launch;
 }
 
-ToolRun run_account_tool(const std::string& path, const std::vector<std::string>& args, const std::string& working_dir,
-                         std::string* error) {
+ToolOutcome run_account_tool(const std::string& path, const std::vector<std::string>& args,
+                             const std::string& working_dir) {
   auto launch = tool_launch(path, args, working_dir);
-  if (auto* refusal = std::get_if<std::string>(&launch)) {
-    if (error) *error = *refusal;
-    return ToolRun{};
-  }
-  DWORD code = 0;
-  ToolRun run = run_to_end(std::get<ChildSpec>(launch), std::nullopt, &code);
-  if (!run.started && error) *error = system_error_text(code);
-  if (run.timed_out) log_line("도구가 끝나지 않아 멈춤 " + path + " " + (args.empty() ? "" : args.front()));
-  return run;
+  if (!launch) return std::move(launch).error();
+  Result<ToolRun> run = run_to_end(*launch);
+  if (!run) return UserText{system_error_text(run.error().code)};
+  if (run->timed_out) log_line("도구가 끝나지 않아 멈춤 " + path + " " + (args.empty() ? "" : args.front()));
+  return std::move(run).value();
 }
 
 std::optional<std::string> read_tool_file(const std::string& path) {

@@ -2,38 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
+#include "base/environment_win.h"
 #include "base/thread_win.h"
 
 namespace lumaro {
 namespace {
 
 constexpr size_t kMaxCapturedBytes = 16u << 20;
-
-// Our environment with `changes` applied (names compared without case, as
-// Windows does), as a block for CreateProcessW.
-std::wstring environment_block(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
-  std::vector<std::wstring> entries;
-  wchar_t* env = GetEnvironmentStringsW();
-  for (const wchar_t* p = env; p && *p; p += wcslen(p) + 1) {
-    std::wstring entry(p);
-    const size_t eq = entry.find(L'=', 1);  // "=C:=C:\x" entries start with '='
-    const std::wstring name = entry.substr(0, eq);
-    bool replaced = false;
-    for (const auto& [n, v] : changes) replaced = replaced || _wcsicmp(n.c_str(), name.c_str()) == 0;
-    if (!replaced) entries.push_back(std::move(entry));
-  }
-  if (env) FreeEnvironmentStringsW(env);
-  for (const auto& [n, v] : changes) entries.push_back(n + L"=" + v);
-  std::wstring block;
-  for (const auto& e : entries) {
-    block += e;
-    block.push_back(L'\0');
-  }
-  block.push_back(L'\0');
-  return block;
-}
 
 bool make_pipe(UniqueFile& read_end, UniqueFile& write_end, bool child_reads) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -78,18 +54,11 @@ Result<Child> start_child(const ChildSpec& launch) {
   // inheritable handle of ours (another tool's pipe ends among them, which
   // would keep that tool's output open after it ends).
   HANDLE inherit[] = {child_stdin.get(), child_stdout.get(), child_stderr.get()};
-  SIZE_T attr_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-  auto attr_storage = std::make_unique<unsigned char[]>(attr_size);
-  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_storage.get());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)) {
-    return Error{"InitializeProcThreadAttributeList", GetLastError()};
-  }
-  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit, nullptr,
-                                 nullptr)) {
-    const DWORD error = GetLastError();
-    DeleteProcThreadAttributeList(attrs);
-    return Error{"UpdateProcThreadAttribute", error};
+  auto attrs = UniqueAttributeList::make(1);
+  if (!attrs) return attrs.error();
+  if (!UpdateProcThreadAttribute(attrs->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit,
+                                 nullptr, nullptr)) {
+    return Error{"UpdateProcThreadAttribute", GetLastError()};
   }
 
   STARTUPINFOEXW si{};
@@ -98,17 +67,14 @@ Result<Child> start_child(const ChildSpec& launch) {
   si.StartupInfo.hStdInput = child_stdin.get();
   si.StartupInfo.hStdOutput = child_stdout.get();
   si.StartupInfo.hStdError = child_stderr.get();
-  si.lpAttributeList = attrs;
+  si.lpAttributeList = attrs->get();
 
   // The child starts suspended until it is in its job, so nothing it starts
   // can escape the job.
   UniqueHandle job;
   if (launch.own_job) {
     auto made = kill_on_close_job();
-    if (!made) {
-      DeleteProcThreadAttributeList(attrs);
-      return made.error();
-    }
+    if (!made) return made.error();
     job = std::move(*made);
   }
   std::wstring env = environment_block(launch.env);
@@ -120,9 +86,7 @@ Result<Child> start_child(const ChildSpec& launch) {
                                  nullptr, TRUE, flags, env.data(),
                                  launch.working_dir.empty() ? nullptr : launch.working_dir.c_str(),
                                  &si.StartupInfo, &pi);
-  const DWORD error = GetLastError();
-  DeleteProcThreadAttributeList(attrs);
-  if (!ok) return Error{"CreateProcessW", error};
+  if (!ok) return Error{"CreateProcessW", GetLastError()};
   child.process.reset(pi.hProcess);
   UniqueHandle thread(pi.hThread);
   if (job) {
@@ -164,19 +128,14 @@ std::string read_all(HANDLE pipe, size_t max_bytes) {
   return out;
 }
 
-ToolRun run_to_end(const ChildSpec& launch, const std::optional<std::string>& stdin_text, DWORD* start_error,
-                   DWORD limit_ms) {
+Result<ToolRun> run_to_end(const ChildSpec& launch, const std::optional<std::string>& stdin_text, DWORD limit_ms) {
   ChildSpec s = launch;
   s.stdin_pipe = stdin_text.has_value();
   s.own_job = true;
   auto started = start_child(s);
-  ToolRun run;
-  if (!started) {
-    if (start_error) *start_error = started.error().code;
-    return run;
-  }
+  if (!started) return started.error();
   Child* child = &*started;
-  run.started = true;
+  ToolRun run;
   // Without the watchdog (no thread to be had) the run has no limit.
   std::atomic<bool> timed_out{false};
   const HANDLE process = child->process.get(), job = child->job.get();

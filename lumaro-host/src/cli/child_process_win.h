@@ -65,10 +65,8 @@ inline constexpr DWORD kToolRunLimitMs = 120000;
 // Runs the child to its end with stdout and stderr captured (each bounded).
 // Past `limit_ms` the child and all it started are ended (timed_out); once
 // the child has ended, whatever it left running is ended too, so its pipes
-// reach their end. When it cannot be created, `start_error` (if given)
-// receives the system error code, for the messages that quote the system's
-// text.
-ToolRun run_to_end(const ChildSpec& launch, const std::optional<std::string>& stdin_text = std::nullopt,
-                   DWORD* start_error = nullptr, DWORD limit_ms = kToolRunLimitMs);
+// reach their end. Fails with start_child's error when it cannot be created.
+Result<ToolRun> run_to_end(const ChildSpec& launch, const std::optional<std::string>& stdin_text = std::nullopt,
+                           DWORD limit_ms = kToolRunLimitMs);
 
 }  // namespace lumaro

@@ -158,15 +158,14 @@ TurnInvocation gemini_cli_turn(const TurnRequest& request) {
   return turn;
 }
 
-std::variant<TurnInvocation, std::string> agy_turn(const TurnRequest& request, const TurnInputs& inputs,
-                                                   bool resumed) {
+Result<TurnInvocation, UserText> agy_turn(const TurnRequest& request, const TurnInputs& inputs, bool resumed) {
   TurnInvocation turn;
   json allow = json::array();
   if (request.connector) {
     const std::string name = server_name(*request.connector);
     auto merged = merge_agy_mcp_config(inputs.agy_mcp_config, name, request.connector->command);
-    if (auto* error = std::get_if<std::string>(&merged)) return fill_placeholders(kAgyConfigWriteError, {*error});
-    if (auto& text = std::get<AgyConfigText>(merged).text) {
+    if (!merged) return UserText{fill_placeholders(kAgyConfigWriteError, {merged.error().text})};
+    if (auto& text = merged->text) {
       TurnFile file;
       file.path = agy_mcp_config_path(inputs.home_dir);
       file.contents = std::move(*text);
@@ -197,8 +196,8 @@ std::string agy_mcp_config_path(std::string_view home_dir) {
   return join_path(home_dir, ".gemini\\config\\mcp_config.json");
 }
 
-std::variant<TurnInvocation, std::string> build_turn_invocation(CliKind kind, const TurnRequest& request,
-                                                                const TurnInputs& inputs) {
+Result<TurnInvocation, UserText> build_turn_invocation(CliKind kind, const TurnRequest& request,
+                                                       const TurnInputs& inputs) {
   const bool resumed = request.resume_id && !request.resume_id->empty();
   switch (kind) {
     case CliKind::ClaudeCode: return claude_turn(request, inputs, resumed);
@@ -206,19 +205,21 @@ std::variant<TurnInvocation, std::string> build_turn_invocation(CliKind kind, co
     case CliKind::GeminiCli: return gemini_cli_turn(request);
     case CliKind::Agy: return agy_turn(request, inputs, resumed);
   }
-  return std::string();
+  return UserText{};
 }
 
-std::optional<std::string> write_turn_files(TurnInvocation& invocation, const WriteTurnFile& write) {
+Result<void, UserText> write_turn_files(TurnInvocation& invocation, const WriteTurnFile& write) {
   std::vector<TurnFile> planned = std::move(invocation.files);
   invocation.files.clear();
   for (TurnFile& file : planned) {
-    const std::optional<std::string> error = write(file);
-    if (!error) {
+    const Result<void, UserText> written = write(file);
+    if (written) {
       invocation.files.push_back(std::move(file));
       continue;
     }
-    if (!file.failure_template.empty()) return fill_placeholders(file.failure_template, {*error});
+    if (!file.failure_template.empty()) {
+      return UserText{fill_placeholders(file.failure_template, {written.error().text})};
+    }
     // An image that could not be written is simply not offered to the tool.
     std::vector<std::string>& args = invocation.args;
     for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -228,7 +229,7 @@ std::optional<std::string> write_turn_files(TurnInvocation& invocation, const Wr
       }
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<std::string> decode_base64(std::string_view text) {
@@ -282,16 +283,16 @@ std::string claude_stdin_line(std::string_view message, const std::vector<std::s
   return compact(line) + "\n";
 }
 
-std::variant<AgyConfigText, std::string> merge_agy_mcp_config(const ExistingFile& existing, std::string_view name,
-                                                              const ConnectorSpec& server) {
+Result<AgyConfigText, UserText> merge_agy_mcp_config(const ExistingFile& existing, std::string_view name,
+                                                     const ConnectorSpec& server) {
   json root = json::object();
   switch (existing.state) {
     case ExistingFile::State::missing: break;
-    case ExistingFile::State::unreadable: return std::string(kAgyConfigUnreadable);
+    case ExistingFile::State::unreadable: return UserText{std::string(kAgyConfigUnreadable)};
     case ExistingFile::State::read:
       if (!is_blank(sanitize_utf8(existing.text))) {
         root = json::parse(existing.text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-        if (!root.is_object()) return std::string(kAgyConfigUnreadable);
+        if (!root.is_object()) return UserText{std::string(kAgyConfigUnreadable)};
       }
       break;
   }

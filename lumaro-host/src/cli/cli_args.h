@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "apps/connector.h"
+#include "base/result.h"
 #include "cli/cli_kind.h"
 #include "engine/turn_request.h"
 
@@ -76,16 +76,16 @@ std::string agy_mcp_config_path(std::string_view home_dir);
 // The plan for one turn of the tool `kind`, or the message the turn fails
 // with. A request counts as resumed when its resume id is present and not
 // empty.
-std::variant<TurnInvocation, std::string> build_turn_invocation(CliKind kind, const TurnRequest& request,
-                                                                const TurnInputs& inputs);
+Result<TurnInvocation, UserText> build_turn_invocation(CliKind kind, const TurnRequest& request,
+                                                       const TurnInputs& inputs);
 
-// Writes `invocation.files` in order; `write` returns the system's error text
-// when it fails. An optional file that fails is dropped from the plan with
-// the arguments naming it. A required one stops the loop: the result is its
+// Writes `invocation.files` in order; `write` fails with the system's error
+// text. An optional file that fails is dropped from the plan with the
+// arguments naming it. A required one stops the loop: the error is its
 // filled failure message, and `files` is left holding only what was written,
 // for the caller to delete. On success `files` holds every written file.
-using WriteTurnFile = std::function<std::optional<std::string>(const TurnFile&)>;
-std::optional<std::string> write_turn_files(TurnInvocation& invocation, const WriteTurnFile& write);
+using WriteTurnFile = std::function<Result<void, UserText>(const TurnFile&)>;
+Result<void, UserText> write_turn_files(TurnInvocation& invocation, const WriteTurnFile& write);
 
 // ---- the pieces, for their own tests --------------------------------------
 
@@ -110,7 +110,7 @@ struct AgyConfigText {
   std::optional<std::string> text;  // the whole new file; nothing: unchanged
   bool operator==(const AgyConfigText&) const = default;
 };
-std::variant<AgyConfigText, std::string> merge_agy_mcp_config(const ExistingFile& existing, std::string_view name,
-                                                              const ConnectorSpec& server);
+Result<AgyConfigText, UserText> merge_agy_mcp_config(const ExistingFile& existing, std::string_view name,
+                                                     const ConnectorSpec& server);
 
 }  // namespace lumaro

@@ -145,14 +145,14 @@ std::string quote_batch_argument(std::string_view arg) {
 
 CommandLineResult build_batch_command_line(std::string_view system_dir, std::string_view script,
                                            const std::vector<std::string>& args) {
-  if (system_dir.empty() || script.empty() || script.back() == '\\') return std::string(kProgramPathError);
+  if (system_dir.empty() || script.empty() || script.back() == '\\') return UserText{std::string(kProgramPathError)};
   for (const char c : script) {
     // No file name holds a double quote or a control character; such a path
     // could only break out of its quotes.
-    if (c == '"' || static_cast<unsigned char>(c) < 0x20) return std::string(kProgramPathError);
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20) return UserText{std::string(kProgramPathError)};
   }
   for (const std::string& arg : args) {
-    if (has_line_breaking_character(arg)) return std::string(kArgumentCharacterError);
+    if (has_line_breaking_character(arg)) return UserText{std::string(kArgumentCharacterError)};
   }
 
   ProcessCommandLine result;
@@ -175,7 +175,7 @@ CommandLineResult build_batch_command_line(std::string_view system_dir, std::str
   }
   line += '"';
 
-  if (utf16_length(line) > kMaxCmdCommandLine) return std::string(kCommandLineTooLongError);
+  if (utf16_length(line) > kMaxCmdCommandLine) return UserText{std::string(kCommandLineTooLongError)};
   return result;
 }
 
@@ -185,14 +185,16 @@ CommandLineResult prepare_command_line(std::string_view program, const std::vect
 
   if (program.empty() || program.find('"') != std::string_view::npos ||
       program.find('\0') != std::string_view::npos) {
-    return std::string(kProgramPathError);
+    return UserText{std::string(kProgramPathError)};
   }
   for (const std::string& arg : args) {
     // The wide command line ends at its first NUL; the rest would be lost.
-    if (arg.find('\0') != std::string::npos) return std::string(kArgumentCharacterError);
+    if (arg.find('\0') != std::string::npos) return UserText{std::string(kArgumentCharacterError)};
   }
   ProcessCommandLine result{std::string(program), build_command_line(program, args)};
-  if (utf16_length(result.command_line) > kMaxProcessCommandLine) return std::string(kCommandLineTooLongError);
+  if (utf16_length(result.command_line) > kMaxProcessCommandLine) {
+    return UserText{std::string(kCommandLineTooLongError)};
+  }
   return result;
 }
 

@@ -19,8 +19,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "base/result.h"
 
 namespace lumaro {
 
@@ -43,7 +44,7 @@ struct ProcessCommandLine {
 
 // Either the command line or the Korean sentence that says why the program
 // cannot be started with these arguments.
-using CommandLineResult = std::variant<ProcessCommandLine, std::string>;
+using CommandLineResult = Result<ProcessCommandLine, UserText>;
 
 // Number of UTF-16 code units the UTF-8 text becomes (an invalid byte counts
 // as one unit, as its replacement character would).

@@ -163,11 +163,11 @@ std::vector<std::string> logout_args(CliKind kind) {
   return {};
 }
 
-std::optional<std::string> logout_error(const ToolRun& run, std::string_view system_error) {
-  if (!run.started) return fill_message(kLogoutStartFailed, system_error);
-  if (run.exit_code == 0) return std::nullopt;
-  const std::string err = sanitize_utf8(run.err);
-  return fill_message(kLogoutFailed, trim_unicode_space(err));
+Result<void, UserText> logout_result(const ToolOutcome& run) {
+  if (!run) return UserText{fill_message(kLogoutStartFailed, run.error().text)};
+  if (run->exit_code == 0) return {};
+  const std::string err = sanitize_utf8(run->err);
+  return UserText{fill_message(kLogoutFailed, trim_unicode_space(err))};
 }
 
 }  // namespace lumaro

@@ -122,8 +122,8 @@ LogoutAction logout_action(CliKind kind);
 // working folder home_dir and the null device as input.
 std::vector<std::string> logout_args(CliKind kind);
 
-// The error of a finished logout run, nothing on success. `system_error` is
-// the system's error text, used when the run could not be started.
-std::optional<std::string> logout_error(const ToolRun& run, std::string_view system_error);
+// How a logout run ended: success, or the panel's sentence for its failure
+// (with the system's error text when the run could not be started).
+Result<void, UserText> logout_result(const ToolOutcome& run);
 
 }  // namespace lumaro

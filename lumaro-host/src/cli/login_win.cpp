@@ -87,11 +87,11 @@ bool start_login(ChatEngine& engine, const LoginStart& start) {
   if (kind == CliKind::GeminiCli) prepare_gemini_settings(data);
 
   auto prepared = tool_launch(*path, command.args, command.working_dir);
-  if (auto* refusal = std::get_if<std::string>(&prepared)) {
-    engine.send_event(connection, NoteEvent{w, fill_message(kLoginStartFailed, *refusal)});
+  if (!prepared) {
+    engine.send_event(connection, NoteEvent{w, fill_message(kLoginStartFailed, prepared.error().text)});
     return false;
   }
-  ChildSpec launch = std::get<ChildSpec>(std::move(prepared));
+  ChildSpec launch = std::move(prepared).value();
   launch.stdin_pipe = command.stdin_pipe;
   if (kind == CliKind::GeminiCli) {
     if (auto options = gemini_login_node_options(*path, path_exists)) {
@@ -151,8 +151,8 @@ bool start_login(ChatEngine& engine, const LoginStart& start) {
   return true;
 }
 
-std::optional<std::string> run_logout(Provider provider) {
-  std::optional<std::string> error;
+Result<void, UserText> run_logout(Provider provider) {
+  Result<void, UserText> done;
   if (const CliEnvironment env = current_cli_environment(); auto path = find_cli(provider, env, path_exists)) {
     const CliKind kind = cli_kind(provider, *path);
     switch (logout_action(kind)) {
@@ -164,19 +164,17 @@ std::optional<std::string> run_logout(Provider provider) {
         break;
       }
       case LogoutAction::refuse:
-        error = kAgyLogoutRefused;
+        done = UserText{std::string(kAgyLogoutRefused)};
         break;
       case LogoutAction::run_tool: {
-        std::string system_error;
-        const ToolRun run = run_account_tool(*path, logout_args(kind), env.home_dir, &system_error);
-        error = logout_error(run, system_error);
+        done = logout_result(run_account_tool(*path, logout_args(kind), env.home_dir));
         break;
       }
     }
   } else {
-    error = fill_message(kToolNotInstalled, provider_product_name(provider));
+    done = UserText{fill_message(kToolNotInstalled, provider_product_name(provider))};
   }
-  return error;
+  return done;
 }
 
 }  // namespace lumaro

@@ -35,7 +35,7 @@ Mutex& agy_config_lock() {
   return lock;
 }
 
-std::optional<std::string> write_turn_file(const TurnFile& file) {
+Result<void, UserText> write_turn_file(const TurnFile& file) {
   const std::wstring path = to_wide(file.path);
   if (file.create_parent) {
     if (const auto parent = parent_of(std::wstring_view(path))) create_directories(*parent);
@@ -44,8 +44,8 @@ std::optional<std::string> write_turn_file(const TurnFile& file) {
   // one step, so a host killed midway leaves it whole; a turn's own files
   // are new names nobody else reads yet.
   const Result<void> written = file.temporary ? write_whole_file(path, file.contents) : replace_file(path, file.contents);
-  if (!written) return system_error_text(written.error().code);
-  return std::nullopt;
+  if (!written) return UserText{system_error_text(written.error().code)};
+  return {};
 }
 
 void delete_temporary(const std::vector<TurnFile>& files) {
@@ -64,11 +64,11 @@ ExistingFile read_existing(const std::string& path) {
 
 }  // namespace
 
-std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnRequest request) {
+Result<JobHandle, UserText> start_cli_job(ChatEngine& engine, TurnRequest request) {
   const Provider p = request.reply.provider;
   const CliEnvironment env = current_cli_environment();
   const auto path = find_cli(p, env, path_exists);
-  if (!path) return fill_message(kToolNotInstalled, provider_product_name(p));
+  if (!path) return UserText{fill_message(kToolNotInstalled, provider_product_name(p))};
   const CliKind kind = cli_kind(p, *path);
 
   TurnInputs inputs;
@@ -87,20 +87,20 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
   }
 
   auto planned = build_turn_invocation(kind, request, inputs);
-  if (auto* message = std::get_if<std::string>(&planned)) return *message;
-  TurnInvocation invocation = std::get<TurnInvocation>(std::move(planned));
-  if (auto error = write_turn_files(invocation, write_turn_file)) {
+  if (!planned) return std::move(planned).error();
+  TurnInvocation invocation = std::move(planned).value();
+  if (auto written = write_turn_files(invocation, write_turn_file); !written) {
     delete_temporary(invocation.files);
-    return *error;
+    return written.error();
   }
   if (config_lock.owns_lock()) config_lock.unlock();
 
   auto prepared = tool_launch(*path, invocation.args, env.home_dir);
-  if (auto* message = std::get_if<std::string>(&prepared)) {
+  if (!prepared) {
     delete_temporary(invocation.files);
-    return std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + *message;
+    return UserText{std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + prepared.error().text};
   }
-  ChildSpec launch = std::get<ChildSpec>(std::move(prepared));
+  ChildSpec launch = std::move(prepared).value();
   for (const auto& [name, value] : invocation.env) launch.env.emplace_back(to_wide(name), to_wide(value));
   launch.stdin_pipe = invocation.stdin_text.has_value();
   launch.own_job = true;
@@ -109,7 +109,7 @@ std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnReque
   if (!started) {
     delete_temporary(invocation.files);
     log_line("도구 시작 실패 " + started.error().text());
-    return std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + system_error_text(started.error().code);
+    return UserText{std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + system_error_text(started.error().code)};
   }
 
   TurnJob job;

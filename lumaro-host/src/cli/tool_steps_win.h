@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +17,7 @@
 namespace lumaro {
 
 // provider_runner_win.cpp
-std::variant<JobHandle, std::string> start_cli_job(ChatEngine& engine, TurnRequest request);
+Result<JobHandle, UserText> start_cli_job(ChatEngine& engine, TurnRequest request);
 
 // accounts_win.cpp
 LoginState probe_login_state(Provider provider);
@@ -26,7 +25,7 @@ nlohmann::json account_status(Provider provider, const std::function<LoginState(
 
 // login_win.cpp
 bool start_login(ChatEngine& engine, const LoginStart& start);
-std::optional<std::string> run_logout(Provider provider);
+Result<void, UserText> run_logout(Provider provider);
 
 // usage_win.cpp: kept for a minute, so repeated requests do not start the
 // tool again.

@@ -62,9 +62,9 @@ std::optional<UsageEntry> parse_line(std::string_view line) {
 
 std::vector<std::string> usage_args() { return {"-p", "/usage", "--output-format", "json"}; }
 
-std::string usage_report_text(const ToolRun& run) {
-  if (!run.started) return {};
-  const std::string out = sanitize_utf8(run.out);
+std::string usage_report_text(const ToolOutcome& run) {
+  if (!run) return {};
+  const std::string out = sanitize_utf8(run->out);
   const std::string_view trimmed = trim_unicode_space(out);
   const json j = json::parse(trimmed.begin(), trimmed.end(), nullptr, /*allow_exceptions=*/false);
   const auto result = j.find("result");  // end() for anything but an object

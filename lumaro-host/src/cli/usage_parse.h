@@ -30,9 +30,9 @@ inline constexpr char kLogUsageFailed[] = "사용량 조회 실패 {}";
 std::vector<std::string> usage_args();
 
 // The report text of a finished run: the string member "result" of the JSON
-// object printed on standard output, else empty. Standard error and the exit
-// code do not count.
-std::string usage_report_text(const ToolRun& run);
+// object printed on standard output, else empty (also for a run that never
+// started). Standard error and the exit code do not count.
+std::string usage_report_text(const ToolOutcome& run);
 
 // The usage windows the report's lines describe, in report order.
 std::vector<UsageEntry> parse_usage_report(std::string_view report);

@@ -28,10 +28,9 @@ std::vector<UsageEntry> claude_usage() {
   if (auto cached = usage_cache().fresh(now)) {
     entries = std::move(*cached);
   } else if (const CliEnvironment env = current_cli_environment(); auto path = find_cli(Provider::claude, env, path_exists)) {
-    std::string error;
-    const ToolRun run = run_account_tool(*path, usage_args(), env.home_dir, &error);
-    if (!run.started) {
-      log_line(fill_message(kLogUsageFailed, error));
+    const ToolOutcome run = run_account_tool(*path, usage_args(), env.home_dir);
+    if (!run) {
+      log_line(fill_message(kLogUsageFailed, run.error().text));
     } else {
       entries = parse_usage_report(usage_report_text(run));
     }

@@ -2,37 +2,18 @@
 
 #include "connector/port_probe_win.h"
 
+#include "base/scope_exit.h"
+#include "base/unique_socket_win.h"
+
 namespace lumaro {
-namespace {
-
-// Owns Winsock's start-up for one probe and the socket it makes.
-class ProbeSocket {
- public:
-  ProbeSocket() noexcept {
-    WSADATA data;
-    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    if (started_) socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  }
-  ~ProbeSocket() {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    if (started_) WSACleanup();
-  }
-  ProbeSocket(const ProbeSocket&) = delete;
-  ProbeSocket& operator=(const ProbeSocket&) = delete;
-
-  SOCKET get() const noexcept { return socket_; }
-
- private:
-  bool started_ = false;
-  SOCKET socket_ = INVALID_SOCKET;
-};
-
-}  // namespace
 
 bool loopback_port_answers(uint16_t port, uint32_t limit_ms) {
-  const ProbeSocket probe;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  const ScopeExit winsock_done([]() noexcept { WSACleanup(); });
+  const UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!probe) return false;
   const SOCKET s = probe.get();
-  if (s == INVALID_SOCKET) return false;
   u_long non_blocking = 1;
   if (ioctlsocket(s, FIONBIO, &non_blocking) != 0) return false;
 

@@ -105,8 +105,8 @@ PanelCheck run_preflight(const ConnectorTarget& target, const PreflightLimits& l
   auto shared = std::make_shared<ReaderShared>();
   if (!shared->answered || !shared->output_ended) return failure(kCannotStart + system_error_text(GetLastError()));
   auto prepared = tool_launch(connector->program, connector->args, "");
-  if (auto* refusal = std::get_if<std::string>(&prepared)) return failure(kCannotStart + *refusal);
-  ChildSpec& launch = std::get<ChildSpec>(prepared);
+  if (!prepared) return failure(kCannotStart + prepared.error().text);
+  ChildSpec& launch = *prepared;
   launch.stdin_pipe = true;
   launch.own_job = true;  // whatever the connector starts ends with it
   auto started = start_child(launch);

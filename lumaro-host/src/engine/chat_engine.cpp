@@ -256,25 +256,23 @@ void ChatEngine::on_image(ConnectionId connection, const ImageRequest& r) {
 }
 
 void ChatEngine::on_select(const SelectRequest& r) {
-  std::optional<std::string> error;
-  {
+  const Result<void, UserText> saved = [&] {
     auto s = lock();
     s->settings.provider = std::string(provider_id(provider_or_default(r.provider)));
     s->settings.model = r.model;
-    error = env_.save_settings(s->settings);
-  }
-  if (error) log_line("설정 저장 실패 " + *error);
+    return env_.save_settings(s->settings);
+  }();
+  if (!saved) log_line("설정 저장 실패 " + saved.error().text);
   broadcast_state();
 }
 
 void ChatEngine::on_mask(ConnectionId connection, const MaskRequest& r) {
-  std::optional<std::string> error;
-  {
+  const Result<void, UserText> saved = [&] {
     auto s = lock();
     s->settings.mask_personal = r.on;
-    error = env_.save_settings(s->settings);
-  }
-  if (error) log_line("설정 저장 실패 " + *error);
+    return env_.save_settings(s->settings);
+  }();
+  if (!saved) log_line("설정 저장 실패 " + saved.error().text);
   log_line(r.on ? "개인정보 가리기 켬" : "개인정보 가리기 끔");
   send_event(connection, NoteEvent{r.w, std::string(r.on ? kMaskOnNote : kMaskOffNote)});
   broadcast_state();
@@ -347,15 +345,15 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
       it->second.stop_while_reading = false;
     }
   }
-  if (auto* error = std::get_if<std::string>(&read)) {
-    send_event(connection, DoneEvent{question.w, *error});
+  if (!read) {
+    send_event(connection, DoneEvent{question.w, read.error().text});
     return;
   }
   if (stopped) {
     send_event(connection, DoneEvent{question.w, std::string(kStoppedError)});
     return;
   }
-  HangulRead& document = std::get<HangulRead>(read);
+  HangulRead& document = *read;
   if (!document.note.empty()) send_event(connection, NoteEvent{question.w, document.note});
   start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
              question.preset, DocumentRead{std::move(document.snapshot), document.selection, document.cut_after});

@@ -198,7 +198,7 @@ class ChatEngine {
   void start_turn(ConnectionId connection, WindowId w, const std::string& text, const std::string& context,
                   const std::string& provider, const std::string& model, const std::string& preset,
                   std::optional<DocumentRead> read = std::nullopt);
-  std::variant<JobHandle, std::string> start_job(TurnRequest request);
+  Result<JobHandle, UserText> start_job(TurnRequest request);
   // Starts a worker thread, logging when none could be started.
   bool spawn_worker(const char* what, std::function<void()> work);
 

@@ -37,9 +37,9 @@ void ChatEngine::on_logout(ConnectionId connection, const LogoutRequest& r) {
 }
 
 void ChatEngine::logout(ConnectionId connection, WindowId w, Provider provider) {
-  const std::optional<std::string> error = env_.mock_mode() ? mock_logout() : workers_.logout(provider);
-  if (error) {
-    send_event(connection, NoteEvent{w, *error});
+  const Result<void, UserText> done = env_.mock_mode() ? mock_logout() : workers_.logout(provider);
+  if (!done) {
+    send_event(connection, NoteEvent{w, done.error().text});
   } else {
     logout_succeeded(*this, w, connection, provider);
   }

@@ -144,7 +144,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   }
 
   auto started = start_job(std::move(request));
-  JobHandle* job = std::get_if<JobHandle>(&started);
+  JobHandle* job = started ? &*started : nullptr;
   // Store the handle only while this turn's placeholder is still there; a
   // stop that came in meanwhile hit the placeholder, so pass it on to the real
   // job. A panel closed meanwhile has nobody to answer: its job ends too.
@@ -162,13 +162,13 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
     }
   }
   if (!job) {
-    send_event(connection, DoneEvent{w, std::get<std::string>(started)});
+    send_event(connection, DoneEvent{w, started.error().text});
     return;
   }
   if (cancel_now) job->cancel();
 }
 
-std::variant<JobHandle, std::string> ChatEngine::start_job(TurnRequest request) {
+Result<JobHandle, UserText> ChatEngine::start_job(TurnRequest request) {
   // Mock mode is checked before anything else, at every turn.
   if (env_.mock_mode()) return start_mock_job(*this, std::move(request));
   return workers_.start_tool_job(*this, std::move(request));

@@ -11,6 +11,7 @@
 
 #include "apps/connector.h"
 #include "apps/target_app.h"
+#include "base/result.h"
 #include "providers/settings.h"
 
 namespace lumaro {
@@ -23,8 +24,8 @@ class ChatEnv {
 
   // The provider settings file; defaults when missing or unreadable.
   virtual ProviderSettings load_settings() = 0;
-  // Writes the file; the error text on failure.
-  virtual std::optional<std::string> save_settings(const ProviderSettings& settings) = 0;
+  // Writes the file; or the system's text for why it could not.
+  virtual Result<void, UserText> save_settings(const ProviderSettings& settings) = 0;
 
   // LUMARO_MOCK is exactly "1" (read at every call).
   virtual bool mock_mode() = 0;

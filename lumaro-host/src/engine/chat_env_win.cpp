@@ -12,10 +12,10 @@ namespace lumaro {
 
 ProviderSettings WinChatEnv::load_settings() { return load_provider_settings(); }
 
-std::optional<std::string> WinChatEnv::save_settings(const ProviderSettings& settings) {
+Result<void, UserText> WinChatEnv::save_settings(const ProviderSettings& settings) {
   const Result<void> saved = save_provider_settings(settings);
-  if (!saved) return system_error_text(saved.error().code);
-  return std::nullopt;
+  if (!saved) return UserText{system_error_text(saved.error().code)};
+  return {};
 }
 
 bool WinChatEnv::mock_mode() { return mock_mode_from_env(); }

@@ -9,7 +9,7 @@ namespace lumaro {
 class WinChatEnv final : public ChatEnv {
  public:
   ProviderSettings load_settings() override;
-  std::optional<std::string> save_settings(const ProviderSettings& settings) override;
+  Result<void, UserText> save_settings(const ProviderSettings& settings) override;
   bool mock_mode() override;
   bool mock_login_out() override;
   uint32_t host_pid() override;

@@ -18,12 +18,12 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/target_app.h"
+#include "base/result.h"
 #include "cli/usage_parse.h"
 #include "engine/job_handle.h"
 #include "engine/turn_request.h"
@@ -98,7 +98,7 @@ class Workers {
   // the job's handle; the job delivers its items through engine.deliver, the
   // last always a FinishedItem, possibly before this returns. Or the sentence
   // that ends the turn, when no job started (nothing is delivered then).
-  virtual std::variant<JobHandle, std::string> start_tool_job(ChatEngine& engine, TurnRequest request) = 0;
+  virtual Result<JobHandle, UserText> start_tool_job(ChatEngine& engine, TurnRequest request) = 0;
 
   // Worker thread. The login state the provider's own tool reports: missing,
   // out or in.
@@ -117,9 +117,8 @@ class Workers {
   // follows exactly once when the tool ends.
   virtual bool start_login(ChatEngine& engine, const LoginStart& start) = 0;
 
-  // Worker thread. Logs the provider out; nothing on success, else the
-  // sentence for the panel.
-  virtual std::optional<std::string> logout(Provider provider) = 0;
+  // Worker thread. Logs the provider out; or the sentence for the panel.
+  virtual Result<void, UserText> logout(Provider provider) = 0;
 
   // Worker thread. The Claude plan usage; empty when it cannot be had.
   virtual std::vector<UsageEntry> claude_usage() = 0;
@@ -134,7 +133,7 @@ class Workers {
 
   // Worker thread. Reads the document for a question in panel w; or the
   // sentence that ends the turn.
-  virtual std::variant<HangulRead, std::string> hangul_read(WindowId w, uint32_t pid) = 0;
+  virtual Result<HangulRead, UserText> hangul_read(WindowId w, uint32_t pid) = 0;
 
   // Worker thread. Writes an answer into the document; the note for the panel.
   virtual std::string hangul_apply(const HangulApply& apply) = 0;

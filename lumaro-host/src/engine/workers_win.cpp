@@ -7,7 +7,7 @@
 
 namespace lumaro {
 
-std::variant<JobHandle, std::string> WinWorkers::start_tool_job(ChatEngine& engine, TurnRequest request) {
+Result<JobHandle, UserText> WinWorkers::start_tool_job(ChatEngine& engine, TurnRequest request) {
   return start_cli_job(engine, std::move(request));
 }
 
@@ -19,7 +19,7 @@ nlohmann::json WinWorkers::account_status(Provider provider, const std::function
 
 bool WinWorkers::start_login(ChatEngine& engine, const LoginStart& start) { return lumaro::start_login(engine, start); }
 
-std::optional<std::string> WinWorkers::logout(Provider provider) { return run_logout(provider); }
+Result<void, UserText> WinWorkers::logout(Provider provider) { return run_logout(provider); }
 
 std::vector<UsageEntry> WinWorkers::claude_usage() { return lumaro::claude_usage(); }
 
@@ -30,10 +30,10 @@ PanelCheck WinWorkers::hangul_status(WindowId, uint32_t pid) {
   return {status.ok, std::move(status.text)};
 }
 
-std::variant<HangulRead, std::string> WinWorkers::hangul_read(WindowId, uint32_t pid) {
+Result<HangulRead, UserText> WinWorkers::hangul_read(WindowId, uint32_t pid) {
   auto read = hangul_read_for(pid);
-  if (auto* sentence = std::get_if<std::string>(&read)) return std::move(*sentence);
-  ReadOutcome& document = std::get<ReadOutcome>(read);
+  if (!read) return std::move(read).error();
+  ReadOutcome& document = *read;
   return HangulRead{std::move(document.context), std::move(document.snapshot), document.selection,
                     std::move(document.note), document.cut_after};
 }

@@ -11,15 +11,15 @@ namespace lumaro {
 
 class WinWorkers final : public Workers {
  public:
-  std::variant<JobHandle, std::string> start_tool_job(ChatEngine& engine, TurnRequest request) override;
+  Result<JobHandle, UserText> start_tool_job(ChatEngine& engine, TurnRequest request) override;
   LoginState probe_login(Provider provider) override;
   nlohmann::json account_status(Provider provider, const std::function<LoginState()>& login_check) override;
   bool start_login(ChatEngine& engine, const LoginStart& start) override;
-  std::optional<std::string> logout(Provider provider) override;
+  Result<void, UserText> logout(Provider provider) override;
   std::vector<UsageEntry> claude_usage() override;
   PanelCheck connector_preflight(const ConnectorTarget& target) override;
   PanelCheck hangul_status(WindowId w, uint32_t pid) override;
-  std::variant<HangulRead, std::string> hangul_read(WindowId w, uint32_t pid) override;
+  Result<HangulRead, UserText> hangul_read(WindowId w, uint32_t pid) override;
   std::string hangul_apply(const HangulApply& apply) override;
   bool hold_hangul(uint32_t pid) override;
   void release_hangul(uint32_t pid) override;

@@ -35,12 +35,12 @@ void run_mock_job(ChatEngine& engine, const TurnRequest& request, const CancelFl
 
 }  // namespace
 
-std::variant<JobHandle, std::string> start_mock_job(ChatEngine& engine, TurnRequest request) {
+Result<JobHandle, UserText> start_mock_job(ChatEngine& engine, TurnRequest request) {
   auto flag = std::make_shared<CancelFlag>();
   const bool started = engine.env().spawn([&engine, request = std::move(request), flag] {
     run_mock_job(engine, request, *flag);
   });
-  if (!started) return std::string("가짜 공급자를 시작하지 못했습니다");
+  if (!started) return UserText{"가짜 공급자를 시작하지 못했습니다"};
   return JobHandle(flag);
 }
 

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <string>
-#include <variant>
 
 #include "engine/chat_engine.h"
 
 namespace lumaro {
 
-std::variant<JobHandle, std::string> start_mock_job(ChatEngine& engine, TurnRequest request);
+Result<JobHandle, UserText> start_mock_job(ChatEngine& engine, TurnRequest request);
 
 }  // namespace lumaro

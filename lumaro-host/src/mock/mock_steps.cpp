@@ -26,9 +26,9 @@ bool start_mock_login(ChatEngine& engine, WindowId w, ConnectionId connection, P
   return started;
 }
 
-std::optional<std::string> mock_logout() {
+Result<void, UserText> mock_logout() {
   mock_login_flag().exchange(false);
-  return std::nullopt;
+  return {};
 }
 
 PanelCheck mock_connector_check(const std::string& display) { return {true, display + " 연결됨 (가짜 점검)"}; }

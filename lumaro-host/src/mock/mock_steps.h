@@ -25,7 +25,7 @@ LoginState mock_login_state(ChatEnv& env);
 bool start_mock_login(ChatEngine& engine, WindowId w, ConnectionId connection, Provider provider);
 
 // Clears the login flag; always succeeds (nothing to report).
-std::optional<std::string> mock_logout();
+Result<void, UserText> mock_logout();
 
 // The connector check in mock mode when there is no connector program: it passes.
 PanelCheck mock_connector_check(const std::string& display);

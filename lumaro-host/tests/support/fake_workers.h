@@ -35,7 +35,7 @@ class FakeWorkers final : public Workers {
   std::vector<UsageEntry> usage;
   std::optional<PanelCheck> connector_check;  // else a failed check
   PanelCheck hangul_check{false, "한글 문서 연결 안 됨"};
-  std::variant<HangulRead, std::string> hangul_document = std::string("한글 문서를 읽지 못했습니다");
+  Result<HangulRead, UserText> hangul_document = UserText{"한글 문서를 읽지 못했습니다"};
   std::string apply_note = "적용하지 못했습니다";
   std::function<void()> during_hangul_read;  // runs inside the read, as requests that arrive meanwhile
   std::function<void()> during_hangul_status;  // runs inside the status check, likewise
@@ -50,12 +50,12 @@ class FakeWorkers final : public Workers {
   // The cancel flag of the last started tool job.
   std::shared_ptr<CancelFlag> last_job() { return copy(last_job_); }
 
-  std::variant<JobHandle, std::string> start_tool_job(ChatEngine&, TurnRequest request) override {
+  Result<JobHandle, UserText> start_tool_job(ChatEngine&, TurnRequest request) override {
     const std::string label(provider_label(request.reply.provider));
     std::lock_guard lock(mutex_);
     calls_.push_back("start_tool_job " + std::string(provider_id(request.reply.provider)));
     turns_.push_back(request);
-    if (!tool_job_starts) return label + " 를 실행하지 못했습니다: 이 시험에는 도구 실행기가 없습니다";
+    if (!tool_job_starts) return UserText{label + " 를 실행하지 못했습니다: 이 시험에는 도구 실행기가 없습니다"};
     last_job_ = std::make_shared<CancelFlag>();
     return JobHandle(last_job_);
   }
@@ -85,10 +85,10 @@ class FakeWorkers final : public Workers {
     return true;
   }
 
-  std::optional<std::string> logout(Provider provider) override {
+  Result<void, UserText> logout(Provider provider) override {
     record("logout " + std::string(provider_id(provider)));
-    if (logout_succeeds) return std::nullopt;
-    return fill_message(kToolNotInstalled, provider_product_name(provider));
+    if (logout_succeeds) return {};
+    return UserText{fill_message(kToolNotInstalled, provider_product_name(provider))};
   }
 
   std::vector<UsageEntry> claude_usage() override {
@@ -107,7 +107,7 @@ class FakeWorkers final : public Workers {
     return hangul_check;
   }
 
-  std::variant<HangulRead, std::string> hangul_read(WindowId w, uint32_t pid) override {
+  Result<HangulRead, UserText> hangul_read(WindowId w, uint32_t pid) override {
     record("hangul_read " + std::to_string(w) + " " + std::to_string(pid));
     if (during_hangul_read) during_hangul_read();
     return hangul_document;

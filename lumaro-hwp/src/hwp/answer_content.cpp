@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "base/code_block.h"
 #include "base/utf8.h"
 #include "hwp/doc_text.h"
 
 namespace lumaro {
 namespace {
-
-constexpr std::string_view kFence = "```";
-
-std::string_view trim_ascii(std::string_view s) {
-  return trim_unicode_space(s);
-}
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
@@ -62,21 +57,7 @@ std::string clean_cell(std::string_view raw) {
 }  // namespace
 
 std::optional<std::string> answer_content(std::string_view answer) {
-  std::string_view content = answer;
-  bool fenced = false;
-  if (const size_t open = answer.find(kFence); open != std::string_view::npos) {
-    std::string_view after = answer.substr(open + kFence.size());
-    if (const size_t lf = after.find('\n'); lf != std::string_view::npos) {
-      std::string_view body = after.substr(lf + 1);
-      if (const size_t close = body.find(kFence); close != std::string_view::npos) {
-        body = body.substr(0, close);
-        while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.remove_suffix(1);
-        content = body;
-        fenced = true;
-      }
-    }
-  }
-  if (!fenced) content = trim_ascii(answer);
+  const std::string_view content = answer_block(answer);
   if (is_blank(content)) return std::nullopt;
   return std::string(content);
 }

@@ -18,8 +18,8 @@ constexpr uint32_t kMaxTableCols = 30;
 constexpr uint32_t kMaxTableCells = 2000;
 constexpr size_t kMaxCellChars = 4000;
 
-// The text to apply: inside the first fenced block when there is a whole
-// one, else the whole answer; trimmed. Nothing when that is blank.
+// The text to apply: answer_block (base/code_block.h). Nothing when that is
+// blank.
 std::optional<std::string> answer_content(std::string_view answer);
 
 // A pipe table's separator line, such as |---|:---:|.

@@ -30,39 +30,31 @@ int32_t as_hresult(HRESULT hr) { return static_cast<int32_t>(hr); }
 
 }  // namespace
 
-void ComSession::attach_root(IDispatch* root) noexcept {
+void ComSession::attach_root(ComPtr<IDispatch> root) noexcept {
   release_all();
-  table_.push_back(root);
+  table_.push_back(std::move(root));
 }
 
 void ComSession::release_temporaries() noexcept {
-  for (size_t i = 1; i < table_.size(); ++i) {
-    if (table_[i]) table_[i]->Release();
-  }
   if (table_.size() > 1) table_.erase(table_.begin() + 1, table_.end());
   ids_.erase(ids_.lower_bound(std::pair<ObjId, std::string>(1, std::string())), ids_.end());
 }
 
 void ComSession::release_all() noexcept {
-  for (IDispatch* d : table_) {
-    if (d) d->Release();
-  }
   table_.clear();
   ids_.clear();
 }
 
-HwpResult<Value> ComSession::take_result(VARIANT& result) {
+HwpResult<Value> ComSession::take_result(const VARIANT& result) {
   const VARTYPE vt = V_VT(&result);
-  auto object = [&](IDispatch* d) -> HwpResult<Value> {
-    if (table_.size() >= kMaxObjects) {
-      d->Release();
-      return hwp_error(HwpErrorKind::Com, "임시 개체가 너무 많음");
-    }
-    table_.push_back(d);
+  auto object = [&](ComPtr<IDispatch> d) -> HwpResult<Value> {
+    if (!d) return Value{val::Empty{}};
+    if (table_.size() >= kMaxObjects) return hwp_error(HwpErrorKind::Com, "임시 개체가 너무 많음");
+    table_.push_back(std::move(d));
     return Value{val::Obj{static_cast<ObjId>(table_.size() - 1)}};
   };
   switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_ERROR: VariantClear(&result); return Value{val::Empty{}};
+    case VT_EMPTY: case VT_NULL: case VT_ERROR: return Value{val::Empty{}};
     case VT_I2: return Value{val::Int{V_I2(&result)}};
     case VT_I4: return Value{val::Int{static_cast<int32_t>(V_I4(&result))}};
     case VT_UI1: return Value{val::Int{V_UI1(&result)}};
@@ -73,29 +65,17 @@ HwpResult<Value> ComSession::take_result(VARIANT& result) {
     case VT_R4: return Value{val::Float{V_R4(&result)}};
     case VT_R8: return Value{val::Float{V_R8(&result)}};
     case VT_BOOL: return Value{val::Bool{V_BOOL(&result) != 0}};
-    case VT_BSTR: {
-      Value v{val::Str{from_bstr(V_BSTR(&result))}};
-      VariantClear(&result);
-      return v;
-    }
-    case VT_DISPATCH: {
-      IDispatch* d = V_DISPATCH(&result);
-      V_VT(&result) = VT_EMPTY;  // ownership moves to the table (or is released)
-      if (!d) return Value{val::Empty{}};
-      return object(d);
-    }
+    case VT_BSTR: return Value{val::Str{from_bstr(V_BSTR(&result))}};
+    case VT_DISPATCH: return object(ComPtr<IDispatch>(V_DISPATCH(&result)));  // a reference of the table's own
     case VT_UNKNOWN: {
       IUnknown* u = V_UNKNOWN(&result);
-      V_VT(&result) = VT_EMPTY;
+      ComPtr<IDispatch> d;
       if (!u) return Value{val::Empty{}};
-      IDispatch* d = nullptr;
-      const HRESULT hr = u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
-      u->Release();
-      if (FAILED(hr) || !d) return Value{val::Empty{}};
-      return object(d);
+      const HRESULT hr = u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(d.GetAddressOf()));
+      if (FAILED(hr)) return Value{val::Empty{}};
+      return object(std::move(d));
     }
     default:
-      VariantClear(&result);
       return hwp_error(HwpErrorKind::Unsupported, "지원하지 않는 반환 형식 vt=" + std::to_string(vt));
   }
 }
@@ -105,12 +85,12 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
   if (deadline_ms_ && monotonic_ms() >= *deadline_ms_) {
     return hwp_error(HwpErrorKind::Timeout, "호출 시간 제한 초과(남은 단계 중단)");
   }
-  if (auto refused = check_allowed(member, args)) return std::move(*refused);
+  if (auto allowed = check_allowed(member, args); !allowed) return allowed.error();
   const std::string name(member);
   if (target >= table_.size() || !table_[target]) {
     return hwp_error(HwpErrorKind::InvalidArg, name + ": 대상 개체 번호가 유효하지 않음");
   }
-  IDispatch* object = table_[target];
+  IDispatch* object = table_[target].Get();
 
   DISPID id = 0;
   HRESULT hr = S_OK;
@@ -125,20 +105,13 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
     ids_.emplace(std::move(key), id);
   }
 
-  // Arguments, last first; output slots and argument BSTRs freed on every path.
+  // Arguments, last first. They only borrow: argument strings are owned by
+  // `made`, objects by the table, so they are never cleared themselves.
   const size_t n = args.size();
   std::vector<VARIANT> params(n);
   std::vector<LONG> int_slots(n, 0);
-  std::vector<BSTR> str_slots(n, nullptr);
-  std::vector<BSTR> made;
-  auto free_all = [&] {
-    for (BSTR b : made) SysFreeString(b);
-    made.clear();
-    for (BSTR& b : str_slots) {
-      SysFreeString(b);
-      b = nullptr;
-    }
-  };
+  std::vector<UniqueBstr> str_slots(n);  // filled by the callee; not resized after this
+  std::vector<UniqueBstr> made;
   for (size_t i = 0; i < n; ++i) {
     VARIANT& v = params[n - 1 - i];
     VariantInit(&v);
@@ -148,10 +121,9 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
                    [&](const arg::Float& a) { V_VT(&v) = VT_R8; V_R8(&v) = a.v; },
                    [&](const arg::Bool& a) { V_VT(&v) = VT_BOOL; V_BOOL(&v) = a.v ? VARIANT_TRUE : VARIANT_FALSE; },
                    [&](const arg::Str& a) {
-                     BSTR b = make_bstr(a.v);
-                     made.push_back(b);
+                     made.emplace_back(make_bstr(a.v));
                      V_VT(&v) = VT_BSTR;
-                     V_BSTR(&v) = b;
+                     V_BSTR(&v) = made.back().get();
                    },
                    [&](const arg::Obj& a) {
                      if (a.v >= table_.size() || !table_[a.v]) {
@@ -159,16 +131,13 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
                        return;
                      }
                      V_VT(&v) = VT_DISPATCH;
-                     V_DISPATCH(&v) = table_[a.v];
+                     V_DISPATCH(&v) = table_[a.v].Get();
                    },
                    [&](const arg::OutInt&) { V_VT(&v) = VT_BYREF | VT_I4; V_I4REF(&v) = &int_slots[i]; },
-                   [&](const arg::OutStr&) { V_VT(&v) = VT_BYREF | VT_BSTR; V_BSTRREF(&v) = &str_slots[i]; },
+                   [&](const arg::OutStr&) { V_VT(&v) = VT_BYREF | VT_BSTR; V_BSTRREF(&v) = str_slots[i].put(); },
                },
                args[i]);
-    if (bad_object) {
-      free_all();
-      return hwp_error(HwpErrorKind::InvalidArg, name + ": 인자 개체 번호가 유효하지 않음");
-    }
+    if (bad_object) return hwp_error(HwpErrorKind::InvalidArg, name + ": 인자 개체 번호가 유효하지 않음");
   }
 
   DISPID put_id = DISPID_PROPERTYPUT;
@@ -183,51 +152,37 @@ HwpResult<CallResult> ComSession::invoke(ObjId target, InvokeKind kind, std::str
     dp.rgdispidNamedArgs = &put_id;
   }
 
-  VARIANT result;
-  VariantInit(&result);
+  UniqueVariant result;
   EXCEPINFO info{};
   UINT arg_error = 0;
-  hr = object->Invoke(id, IID_NULL, kLocale, flags, &dp, &result, &info, &arg_error);
+  hr = object->Invoke(id, IID_NULL, kLocale, flags, &dp, result.get(), &info, &arg_error);
   if (kind == InvokeKind::Method && hr == DISP_E_MEMBERNOTFOUND) {
-    VariantClear(&result);
+    result.reset();
     info = EXCEPINFO{};
-    hr = object->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &dp, &result, &info,
+    hr = object->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &dp, result.get(), &info,
                         &arg_error);
   }
-  for (BSTR b : made) SysFreeString(b);
-  made.clear();
 
   if (hr == DISP_E_EXCEPTION) {
     if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+    const UniqueBstr source(info.bstrSource);
+    const UniqueBstr description(info.bstrDescription);
+    const UniqueBstr help_file(info.bstrHelpFile);
     const uint32_t code = info.scode != 0 ? static_cast<uint32_t>(info.scode) : 0x80020009u;
     HwpErrorKind k = kind_of_hresult(code);
     if (k == HwpErrorKind::Com) k = HwpErrorKind::Hwp;
-    HwpError e{k, name + ": " + from_bstr(info.bstrDescription) + " [" + from_bstr(info.bstrSource) + "]",
-               static_cast<int32_t>(code)};
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
-    VariantClear(&result);
-    free_all();
-    return e;
+    return HwpError{k, name + ": " + from_bstr(description.get()) + " [" + from_bstr(source.get()) + "]",
+                    static_cast<int32_t>(code)};
   }
-  if (FAILED(hr)) {
-    VariantClear(&result);
-    free_all();
-    return hwp_error(kind_of_hresult(hr), name + " 호출 실패", as_hresult(hr));
-  }
+  if (FAILED(hr)) return hwp_error(kind_of_hresult(hr), name + " 호출 실패", as_hresult(hr));
 
-  auto value = take_result(result);
-  if (!value) {
-    free_all();
-    return std::move(value).error();
-  }
+  auto value = take_result(*result.get());
+  if (!value) return std::move(value).error();
   CallResult out{std::move(*value), {}};
   for (size_t i = 0; i < n; ++i) {
     if (std::holds_alternative<arg::OutInt>(args[i])) out.outs.push_back(val::Int{int_slots[i]});
-    if (std::holds_alternative<arg::OutStr>(args[i])) out.outs.push_back(val::Str{from_bstr(str_slots[i])});
+    if (std::holds_alternative<arg::OutStr>(args[i])) out.outs.push_back(val::Str{from_bstr(str_slots[i].get())});
   }
-  free_all();
   return out;
 }
 

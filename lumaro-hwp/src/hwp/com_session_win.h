@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_com_win.h"
 #include "hwp/automation.h"
 
 namespace lumaro {
@@ -26,8 +27,8 @@ class ComSession final : public Automation {
   ~ComSession() override { release_all(); }
 
   bool connected() const noexcept { return !table_.empty(); }
-  // Takes over the reference to the root automation object.
-  void attach_root(IDispatch* root) noexcept;
+  // The root automation object, after letting go of everything held before.
+  void attach_root(ComPtr<IDispatch> root) noexcept;
   std::optional<uint64_t> deadline() const noexcept override { return deadline_ms_; }
   void set_deadline(std::optional<uint64_t> end_ms) noexcept override { deadline_ms_ = end_ms; }
   void clear_deadline() noexcept { deadline_ms_.reset(); }
@@ -42,9 +43,11 @@ class ComSession final : public Automation {
   size_t object_count() const noexcept { return table_.size(); }
 
  private:
-  HwpResult<Value> take_result(VARIANT& result);
+  // The call's result as a value; an object is added to the table. The
+  // caller still owns (and clears) the variant.
+  HwpResult<Value> take_result(const VARIANT& result);
 
-  std::vector<IDispatch*> table_;
+  std::vector<ComPtr<IDispatch>> table_;
   // Dispatch ids already looked up, per object and member: an id stays the
   // same for the life of the object, and a second cross-process round trip
   // per call would halve the call rate. Dropped with the objects.

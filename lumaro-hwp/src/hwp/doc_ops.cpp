@@ -272,7 +272,7 @@ HwpResult<HwpReply> create_table(Automation& gate, const cmd::CreateTable& t) {
   // would land in one of its cells.
   reply::TableCreated out{{}, t.rows, t.cols, 0, 1};
   const uint64_t total = uint64_t{t.rows} * t.cols;
-  auto fill = [&]() -> std::optional<HwpError> {
+  auto fill = [&]() -> HwpResult<void> {
     auto objects = insertion_objects(gate);
     if (!objects) return std::move(objects).error();
     uint64_t index = 0;
@@ -293,17 +293,18 @@ HwpResult<HwpReply> create_table(Automation& gate, const cmd::CreateTable& t) {
         }
       }
     }
-    return std::nullopt;
+    return {};
   };
-  std::optional<HwpError> stopped = fill();
+  const HwpResult<void> filled = fill();
   HwpResult<bool> closed = [&] {
     WithoutDeadline cleanup(gate);
     return run_action(gate, *action, "CloseEx");
   }();
-  if (stopped) {
-    stopped->message = "표는 만들어졌으나 칸 채우기 중단(" + std::to_string(out.filled) + "/" +
-                       std::to_string(total) + "칸): " + stopped->message;
-    return std::move(*stopped);
+  if (!filled) {
+    HwpError stopped = filled.error();
+    stopped.message = "표는 만들어졌으나 칸 채우기 중단(" + std::to_string(out.filled) + "/" +
+                      std::to_string(total) + "칸): " + stopped.message;
+    return stopped;
   }
   if (!closed) {
     out.notes.push_back("CloseEx 실패: " + display_error(closed.error()));

@@ -25,7 +25,7 @@ StatusOutcome hangul_status_for(uint32_t pid, const HangulLimits& limits) {
   return hangul_status_step(pointer(caller), limits);
 }
 
-std::variant<ReadOutcome, std::string> hangul_read_for(uint32_t pid, const HangulLimits& limits) {
+Result<ReadOutcome, UserText> hangul_read_for(uint32_t pid, const HangulLimits& limits) {
   const auto caller = caller_for(pid);
   return hangul_read_step(pointer(caller), limits);
 }

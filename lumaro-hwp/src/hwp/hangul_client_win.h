@@ -10,7 +10,7 @@
 namespace lumaro {
 
 StatusOutcome hangul_status_for(uint32_t pid, const HangulLimits& limits = {});
-std::variant<ReadOutcome, std::string> hangul_read_for(uint32_t pid, const HangulLimits& limits = {});
+Result<ReadOutcome, UserText> hangul_read_for(uint32_t pid, const HangulLimits& limits = {});
 std::string hangul_apply_for(uint32_t pid, std::string_view answer, const std::vector<DocumentRead>& reads,
                              const HangulLimits& limits = {});
 // A panel connection of process pid said hello: the steps may reach it from

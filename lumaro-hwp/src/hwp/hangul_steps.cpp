@@ -29,13 +29,6 @@ std::string status_line(const reply::StatusInfo& info) {
   return "한글 연결됨 · " + name;
 }
 
-std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept {
-  if (text.size() <= max_bytes) return text;
-  size_t end = max_bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 StatusOutcome hangul_status_step(const HwpCaller* caller, const HangulLimits& limits) {
   if (!caller) return {false, "한글 연결 실패"};
   auto r = (*caller)(cmd::Status{}, limits.status_ms);
@@ -44,17 +37,17 @@ StatusOutcome hangul_status_step(const HwpCaller* caller, const HangulLimits& li
   return {true, "한글 연결됨"};
 }
 
-std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits) {
-  if (!caller) return user_message(kNoClient);
+Result<ReadOutcome, UserText> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits) {
+  if (!caller) return UserText{user_message(kNoClient)};
   ReadOutcome out;
   auto status = (*caller)(cmd::Status{}, limits.status_ms);
-  if (!status) return user_message(status.error());
+  if (!status) return UserText{user_message(status.error())};
   if (auto* info = std::get_if<reply::StatusInfo>(&*status)) out.snapshot = info->path;
 
   auto selection = (*caller)(cmd::ReadSelection{}, limits.read_ms);
-  if (!selection) return user_message(selection.error());
+  if (!selection) return UserText{user_message(selection.error())};
   auto* read = std::get_if<reply::SelectionText>(&*selection);
-  if (!read) return user_message(HwpError{HwpErrorKind::Com, "선택 영역 응답 형식 다름", std::nullopt});
+  if (!read) return UserText{user_message(HwpError{HwpErrorKind::Com, "선택 영역 응답 형식 다름", std::nullopt})};
 
   std::string label;
   if (read->selected) {

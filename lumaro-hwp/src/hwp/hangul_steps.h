@@ -35,9 +35,6 @@ std::string document_name(const std::optional<std::string>& path);
 // "한글 연결됨 · a.hwp · 3쪽" and its shorter forms.
 std::string status_line(const reply::StatusInfo& info);
 
-// The longest prefix of at most `max_bytes` that ends on a character boundary.
-std::string_view utf8_prefix(std::string_view text, size_t max_bytes) noexcept;
-
 struct StatusOutcome {
   bool ok = false;
   std::string text;
@@ -52,7 +49,7 @@ struct ReadOutcome {
   std::string note;                     // "선택 영역 12자 함께 보냄", or empty
 };
 // The read for a question, or the sentence that ends the question.
-std::variant<ReadOutcome, std::string> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits = {});
+Result<ReadOutcome, UserText> hangul_read_step(const HwpCaller* caller, const HangulLimits& limits = {});
 
 // Writes an answer into the document; the note for the panel. `reads` are
 // the reads the answer may be the answer to, newest first: it goes only into

@@ -94,7 +94,7 @@ bool action_allowed(std::string_view action) noexcept {
   return false;
 }
 
-std::optional<HwpError> check_allowed(std::string_view member, const std::vector<Arg>& args) {
+HwpResult<void> check_allowed(std::string_view member, const std::vector<Arg>& args) {
   if (!member_allowed(member)) {
     return hwp_error(HwpErrorKind::Unsupported, "허용되지 않은 한글 멤버 " + std::string(member));
   }
@@ -105,7 +105,7 @@ std::optional<HwpError> check_allowed(std::string_view member, const std::vector
       return hwp_error(HwpErrorKind::Unsupported, "허용되지 않은 한글 동작 " + shown);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::u16string utf8_to_utf16(std::string_view utf8) {

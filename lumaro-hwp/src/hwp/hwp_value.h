@@ -65,9 +65,9 @@ std::string render_arg(const Arg& arg);
 bool member_allowed(std::string_view member) noexcept;
 bool action_allowed(std::string_view action) noexcept;
 
-// The refusal of a call the allow-lists forbid, or nothing when it may go
-// ahead. Checked before anything reaches Hangul.
-std::optional<HwpError> check_allowed(std::string_view member, const std::vector<Arg>& args);
+// Whether a call may go ahead; the refusal when the allow-lists forbid it.
+// Checked before anything reaches Hangul.
+HwpResult<void> check_allowed(std::string_view member, const std::vector<Arg>& args);
 
 // UTF-16 from valid UTF-8 (characters beyond the BMP as surrogate pairs), and
 // back with every unpaired surrogate turned into U+FFFD.

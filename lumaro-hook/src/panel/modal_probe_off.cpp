@@ -1,7 +1,0 @@
-#include "panel/modal_probe.h"
-
-namespace lumaro::hook {
-
-bool run_modal_probe(HWND, UINT, WPARAM) noexcept { return false; }
-
-}  // namespace lumaro::hook
