@@ -11,6 +11,9 @@
 #                at a time (those that need the session's resident host take
 #                turns, see cmake/LumaroTesting.cmake)
 #   win32        mingw-w64 i686, compiled, import check only (never run here)
+#   win-locks    after the win64 build: every Win32 source parsed again by
+#                clang for the mingw target with -Wthread-safety -Werror
+#                (tools/check-win-locks.py), one test
 #   package      after both Windows builds: the release archive
 #                build/lumaro-<version>-windows.zip (tools/package.sh), which
 #                the win64 tests install from
@@ -108,6 +111,18 @@ source "$root/tools/wine-env.sh"
 win64_built=0
 win32_built=0
 build win64 && win64_built=1
+# The thread-safety analysis of the Win32 layer, which native-clang never
+# compiles; it reads the win64 build's commands and header dependencies.
+if ((win64_built)); then
+  echo "== check win-locks"
+  if python3 "$root/tools/check-win-locks.py" "$root/build/win64" >"$log_dir/win-locks.log" 2>&1; then
+    passed=$((passed + 1))
+    tail -n 1 "$log_dir/win-locks.log"
+  else
+    failed=$((failed + 1))
+    tail -n 40 "$log_dir/win-locks.log"
+  fi
+fi
 build win32 && win32_built=1
 # The release archive needs both Windows builds; the win64 tests install from it.
 if ((win64_built && win32_built)); then

@@ -10,17 +10,18 @@ GlobalBox<std::vector<HWND>> g_windows;
 }
 
 void add_attached_window(HWND window) {
-  g_windows.with([window](std::vector<HWND>& list) {
-    if (std::find(list.begin(), list.end(), window) == list.end()) list.push_back(window);
-  });
+  auto list = g_windows.lock();
+  if (std::find(list->begin(), list->end(), window) == list->end()) list->push_back(window);
 }
 
 void remove_attached_window(HWND window) {
-  g_windows.with([window](std::vector<HWND>& list) { std::erase(list, window); });
+  std::erase(*g_windows.lock(), window);
 }
 
 std::vector<HWND> attached_windows_snapshot() {
-  return g_windows.peek([](std::vector<HWND>* list) { return list ? *list : std::vector<HWND>(); });
+  auto box = g_windows.lock();
+  const std::vector<HWND>* list = box.existing();
+  return list ? *list : std::vector<HWND>();
 }
 
 void release_attached_windows() {

@@ -5,40 +5,50 @@
 // the module reference goes.
 #pragma once
 
-#include <type_traits>
-
 #include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 namespace lumaro::hook {
 
 template <typename T>
 class GlobalBox {
  public:
+  // Holds the box's lock for as long as it lives, like Guarded's; the value
+  // is reached only through it.
+  class SCOPED_CAPABILITY Access {
+   public:
+    explicit Access(GlobalBox& box) noexcept ACQUIRE(box.mutex_) : box_(box) { box_.mutex_.lock(); }
+    ~Access() RELEASE() { box_.mutex_.unlock(); }
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+    // The value, created on first use. The analysis cannot tie box_.mutex_
+    // to the lock this object holds; an Access exists only while it is held.
+    T& operator*() NO_THREAD_SAFETY_ANALYSIS {
+      if (!box_.value_) box_.value_ = new T();
+      return *box_.value_;
+    }
+    T* operator->() { return &**this; }
+    // The value when it exists, else null; creates nothing.
+    T* existing() const noexcept NO_THREAD_SAFETY_ANALYSIS { return box_.value_; }
+
+   private:
+    GlobalBox& box_;
+  };
+
   constexpr GlobalBox() = default;
   GlobalBox(const GlobalBox&) = delete;
   GlobalBox& operator=(const GlobalBox&) = delete;
 
-  // Runs fn(T&) under the lock, creating the value first when needed.
-  template <typename F>
-  decltype(auto) with(F&& fn) {
-    Lock lock(mutex_);
-    if (!value_) value_ = new T();
-    return fn(*value_);
-  }
-
-  // Runs fn(T*) under the lock without creating anything (null when absent).
-  template <typename F>
-  decltype(auto) peek(F&& fn) {
-    Lock lock(mutex_);
-    return fn(value_);
-  }
+  // The returned Access holds the lock (the analysis follows it to the
+  // caller's scope); the body only hands it over.
+  Access lock() noexcept ACQUIRE(mutex_) NO_THREAD_SAFETY_ANALYSIS { return Access(*this); }
 
   // Frees the value when `may_go` (called under the lock) agrees.
   template <typename F>
-  void release_if(F&& may_go) {
+  void release_if(F&& may_go) EXCLUDES(mutex_) {
     T* doomed = nullptr;
     {
-      Lock lock(mutex_);
+      MutexLock hold(mutex_);
       if (value_ && may_go(*value_)) {
         doomed = value_;
         value_ = nullptr;
@@ -47,19 +57,13 @@ class GlobalBox {
     delete doomed;
   }
 
-  void release() {
+  void release() EXCLUDES(mutex_) {
     release_if([](const T&) { return true; });
   }
 
  private:
-  struct Lock {
-    explicit Lock(Mutex& m) noexcept : m_(m) { m_.lock(); }
-    ~Lock() { m_.unlock(); }
-    Mutex& m_;
-  };
-
   Mutex mutex_;
-  T* value_ = nullptr;
+  T* value_ GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace lumaro::hook

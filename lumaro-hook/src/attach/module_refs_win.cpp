@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <mutex>
-
 #include "attach/attach_win.h"
 #include "attach/attached_windows_win.h"
 #include "attach/module_win.h"
@@ -21,8 +19,8 @@ namespace {
 // its own reference. The window classes belong to the same life cycle and
 // are torn down under the same lock.
 Mutex g_refs_mutex;
-size_t g_attached_count = 0;
-bool g_ref_held = false;
+size_t g_attached_count GUARDED_BY(g_refs_mutex) = 0;
+bool g_ref_held GUARDED_BY(g_refs_mutex) = false;
 
 constexpr DWORD kUnloadFirstPauseMs = 300;
 constexpr DWORD kUnloadBusyPauseMs = 100;
@@ -45,7 +43,7 @@ void tear_down_if_unused() {
   PipeClient* client = nullptr;
   UniqueModule richedit;  // freed last, outside the lock
   {
-    std::lock_guard lock(g_refs_mutex);
+    MutexLock lock(g_refs_mutex);
     if (g_attached_count != 0) return;
     client = take_pipe_client();
     richedit = unregister_panel_classes();
@@ -55,7 +53,7 @@ void tear_down_if_unused() {
   // its window's; they are freed here. Under the lock, and only while still
   // unused: an attach that came meanwhile runs a new client, and what it has
   // received (a fresh "state") must stay.
-  std::lock_guard lock(g_refs_mutex);
+  MutexLock lock(g_refs_mutex);
   if (g_attached_count != 0) return;
   release_pipe_events();
   release_attached_windows();
@@ -67,7 +65,7 @@ void tear_down_if_unused() {
 // frees it. False when an attach took a reference of its own meanwhile: the
 // thread's one is then surplus and must still be freed.
 bool keep_module_reference() {
-  std::lock_guard lock(g_refs_mutex);
+  MutexLock lock(g_refs_mutex);
   if (g_ref_held) return false;
   g_ref_held = true;
   return true;
@@ -110,7 +108,7 @@ bool count_panel() noexcept {
   bool refused = false;
   bool took_ref = false;
   {
-    std::lock_guard lock(g_refs_mutex);
+    MutexLock lock(g_refs_mutex);
     if (g_attached_count >= kMaxAttachedWindows) {
       refused = true;
     } else if (!g_ref_held) {
@@ -134,7 +132,7 @@ bool count_panel() noexcept {
 void release_module_ref() {
   bool start_failed = false;
   {
-    std::lock_guard lock(g_refs_mutex);
+    MutexLock lock(g_refs_mutex);
     if (g_attached_count > 0) --g_attached_count;
     if (g_attached_count == 0 && g_ref_held) {
       UniqueHandle thread(CreateThread(nullptr, 0, &unload_thread, nullptr, 0, nullptr));

@@ -97,7 +97,7 @@ bool enter_entry() noexcept {
     return true;
   }
   try {
-    g_records.with([](Records& records) { ++own(records).depth; });
+    ++own(*g_records.lock()).depth;
     return true;
   } catch (...) {
     return false;
@@ -113,15 +113,14 @@ bool leave_entry() noexcept {
   }
   ThreadResources dropped;  // released after the lock
   try {
-    return g_records.with([&](Records& records) {
-      bool due = false;
-      if (ThreadRecord* r = find_own(records)) {
-        due = r->depth <= 1 && !r->deferred.empty();
-        if (r->depth > 0) --r->depth;
-      }
-      dropped = drop_if_idle(records);
-      return due;
-    });
+    auto records = g_records.lock();
+    bool due = false;
+    if (ThreadRecord* r = find_own(*records)) {
+      due = r->depth <= 1 && !r->deferred.empty();
+      if (r->depth > 0) --r->depth;
+    }
+    dropped = drop_if_idle(*records);
+    return due;
   } catch (...) {
     // Not reached: the record, and so the list, exist since the matching
     // enter, so nothing is allocated here.
@@ -131,77 +130,72 @@ bool leave_entry() noexcept {
 
 int entry_depth() noexcept {
   if (const ThreadRecord* r = cached_own()) return r->depth;
-  return g_records.peek([](Records* records) {
-    if (!records) return 0;
-    const ThreadRecord* r = find_own(*records);
-    return r ? r->depth : 0;
-  });
+  auto box = g_records.lock();
+  Records* records = box.existing();
+  const ThreadRecord* r = records ? find_own(*records) : nullptr;
+  return r ? r->depth : 0;
 }
 
 bool defer_detach(HWND window, std::string_view reason, PanelState* state) {
-  return g_records.with([&](Records& records) {
-    ThreadRecord& r = own(records);
-    const bool known = std::any_of(r.deferred.begin(), r.deferred.end(),
-                                   [window](const DeferredDetach& d) { return d.window == window; });
-    if (!known) r.deferred.push_back({window, reason, state});
-    return !known;
-  });
+  auto records = g_records.lock();
+  ThreadRecord& r = own(*records);
+  const bool known = std::any_of(r.deferred.begin(), r.deferred.end(),
+                                 [window](const DeferredDetach& d) { return d.window == window; });
+  if (!known) r.deferred.push_back({window, reason, state});
+  return !known;
 }
 
 std::optional<DeferredDetach> take_deferred_detach() {
   ThreadResources dropped;  // released after the lock
-  return g_records.with([&](Records& records) -> std::optional<DeferredDetach> {
-    ThreadRecord* r = find_own(records);
-    if (!r || r->deferred.empty()) return std::nullopt;
-    const DeferredDetach due = r->deferred.front();
-    r->deferred.erase(r->deferred.begin());
-    dropped = drop_if_idle(records);
-    return due;
-  });
+  auto records = g_records.lock();
+  ThreadRecord* r = find_own(*records);
+  if (!r || r->deferred.empty()) return std::nullopt;
+  const DeferredDetach due = r->deferred.front();
+  r->deferred.erase(r->deferred.begin());
+  dropped = drop_if_idle(*records);
+  return due;
 }
 
 void forget_deferred_detach(HWND window) {
   ThreadResources dropped;  // released after the lock
-  g_records.with([&](Records& records) {
-    if (ThreadRecord* r = find_own(records)) {
-      std::erase_if(r->deferred, [window](const DeferredDetach& d) { return d.window == window; });
-      dropped = drop_if_idle(records);
-    }
-  });
+  auto records = g_records.lock();
+  if (ThreadRecord* r = find_own(*records)) {
+    std::erase_if(r->deferred, [window](const DeferredDetach& d) { return d.window == window; });
+    dropped = drop_if_idle(*records);
+  }
 }
 
 bool add_thread_panel() {
-  return g_records.with([](Records& records) {
-    ThreadRecord& r = own(records);
-    ++r.panels;
-    return !r.owned.key_hook;
-  });
+  auto records = g_records.lock();
+  ThreadRecord& r = own(*records);
+  ++r.panels;
+  return !r.owned.key_hook;
 }
 
 void set_thread_key_hook(UniqueHook hook) {
   UniqueHook replaced;  // unhooked after the lock; none is expected
-  g_records.with([&](Records& records) { replaced = std::exchange(own(records).owned.key_hook, std::move(hook)); });
+  auto records = g_records.lock();
+  replaced = std::exchange(own(*records).owned.key_hook, std::move(hook));
 }
 
 UniqueHook remove_thread_panel() {
   ThreadResources dropped;  // released after the lock
-  return g_records.with([&](Records& records) {
-    UniqueHook done;
-    if (ThreadRecord* r = find_own(records)) {
-      if (r->panels > 0) --r->panels;
-      if (r->panels == 0) done = std::move(r->owned.key_hook);
-      dropped = drop_if_idle(records);
-    }
-    return done;
-  });
+  auto records = g_records.lock();
+  UniqueHook done;
+  if (ThreadRecord* r = find_own(*records)) {
+    if (r->panels > 0) --r->panels;
+    if (r->panels == 0) done = std::move(r->owned.key_hook);
+    dropped = drop_if_idle(*records);
+  }
+  return done;
 }
 
 CachedBackground* thread_background() noexcept {
   if (ThreadRecord* r = cached_own()) return &r->background;
-  return g_records.peek([](Records* records) -> CachedBackground* {
-    ThreadRecord* r = records ? find_own(*records) : nullptr;
-    return r ? &r->background : nullptr;
-  });
+  auto box = g_records.lock();
+  Records* records = box.existing();
+  ThreadRecord* r = records ? find_own(*records) : nullptr;
+  return r ? &r->background : nullptr;
 }
 
 void drop_thread_background() noexcept {

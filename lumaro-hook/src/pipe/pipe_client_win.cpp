@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,7 +43,7 @@ constexpr DWORD kRetryBrokenMs = 1000;
 constexpr int kCaptionUnits = 512;
 
 Mutex g_slot_mutex;
-PipeClient* g_slot = nullptr;
+PipeClient* g_slot GUARDED_BY(g_slot_mutex) = nullptr;
 GlobalBox<std::optional<Event>> g_global_event;
 GlobalBox<WindowEventQueue> g_window_events;
 // Numbers of the process's connections, one counter for all its clients.
@@ -72,22 +71,23 @@ void notify(HWND window) {
   if (PostMessageW(window, pipe_message(), 0, 0)) return;
   // A window that is gone keeps its events until its detach; a full queue
   // gets the next event's try.
-  g_window_events.peek([window](WindowEventQueue* queue) {
-    if (queue) queue->unmark_notified(window_id(window));
-  });
+  auto events = g_window_events.lock();
+  if (WindowEventQueue* queue = events.existing()) queue->unmark_notified(window_id(window));
 }
 
 void route(Event event) {
   const WindowId w = event_window(event);
   if (std::holds_alternative<StateEvent>(event) || w == 0) {
-    g_global_event.with([&](std::optional<Event>& slot) { slot = std::move(event); });
+    *g_global_event.lock() = std::move(event);
     notify_all();
     return;
   }
-  const bool post = g_window_events.with([&](WindowEventQueue& queue) {
-    queue.push(w, std::move(event));
-    return queue.mark_notified(w);
-  });
+  bool post = false;
+  {
+    auto queue = g_window_events.lock();
+    queue->push(w, std::move(event));
+    post = queue->mark_notified(w);
+  }
   if (post) notify(window_handle(w));
 }
 
@@ -158,7 +158,7 @@ std::string window_caption(HWND window) {
 void start_pipe_client() {
   bool start_failed = false;
   {
-    std::lock_guard lock(g_slot_mutex);
+    MutexLock lock(g_slot_mutex);
     if (g_slot) return;
     auto client = std::make_unique<PipeClient>();
     client->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -193,7 +193,7 @@ void start_pipe_client() {
 }
 
 PipeClient* take_pipe_client() {
-  std::lock_guard lock(g_slot_mutex);
+  MutexLock lock(g_slot_mutex);
   return std::exchange(g_slot, nullptr);
 }
 
@@ -207,7 +207,7 @@ void stop_pipe_client(PipeClient* client) {
 bool pipe_connected() noexcept { return pipe_connection() != 0; }
 
 uint64_t pipe_connection() noexcept {
-  std::lock_guard lock(g_slot_mutex);
+  MutexLock lock(g_slot_mutex);
   return g_slot ? g_slot->connection->load() : 0;
 }
 
@@ -217,7 +217,7 @@ uint64_t queue_request(const Request& request) {
   std::shared_ptr<Outbox> outbox;
   uint64_t connection = 0;
   {
-    std::lock_guard lock(g_slot_mutex);
+    MutexLock lock(g_slot_mutex);
     if (!g_slot) return 0;
     connection = g_slot->connection->load();
     if (connection == 0) return 0;
@@ -229,38 +229,40 @@ uint64_t queue_request(const Request& request) {
 
 void notify_all() {
   for (HWND window : attached_windows_snapshot()) {
-    const bool post =
-        g_window_events.with([window](WindowEventQueue& queue) { return queue.mark_notified(window_id(window)); });
+    const bool post = g_window_events.lock()->mark_notified(window_id(window));
     if (post) notify(window);
   }
 }
 
 PendingEvents take_events(HWND window, size_t limit) {
   PendingEvents pending;
-  g_window_events.peek([&](WindowEventQueue* queue) {
-    if (!queue) return;
-    pending.own = queue->take(window_id(window), limit);
-    pending.more = queue->has_events(window_id(window));
-    pending.done_waiting = pending.more && queue->has_done(window_id(window));
-  });
-  pending.global = g_global_event.peek([](std::optional<Event>* slot) {
-    return slot ? *slot : std::optional<Event>();
-  });
+  {
+    auto events = g_window_events.lock();
+    if (WindowEventQueue* queue = events.existing()) {
+      pending.own = queue->take(window_id(window), limit);
+      pending.more = queue->has_events(window_id(window));
+      pending.done_waiting = pending.more && queue->has_done(window_id(window));
+    }
+  }
+  {
+    auto global = g_global_event.lock();
+    if (const std::optional<Event>* slot = global.existing()) pending.global = *slot;
+  }
   pending.connection = pipe_connection();
   return pending;
 }
 
 bool done_waiting(HWND window) {
-  return g_window_events.peek(
-      [window](WindowEventQueue* queue) { return queue && queue->has_done(window_id(window)); });
+  auto events = g_window_events.lock();
+  const WindowEventQueue* queue = events.existing();
+  return queue && queue->has_done(window_id(window));
 }
 
 void notify_again(HWND window) { notify(window); }
 
 void drop_window_events(HWND window) {
-  g_window_events.peek([window](WindowEventQueue* queue) {
-    if (queue) queue->remove(window_id(window));
-  });
+  auto events = g_window_events.lock();
+  if (WindowEventQueue* queue = events.existing()) queue->remove(window_id(window));
 }
 
 void release_pipe_events() {

@@ -1,7 +1,5 @@
 #include "cli/turn_job_win.h"
 
-#include <mutex>
-
 #include "base/thread_win.h"
 #include "base/utf8.h"
 #include "log/log.h"
@@ -66,14 +64,14 @@ void run_output_thread(OutputState& s) {
 }  // namespace
 
 void ChildSlot::cancel() noexcept {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   // An error here changes nothing: the child is ending or gone.
   if (contents_.job) TerminateJobObject(contents_.job.get(), 1);
   else if (contents_.process) TerminateProcess(contents_.process.get(), 1);
 }
 
 ChildSlot::Contents ChildSlot::take() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return std::move(contents_);
 }
 

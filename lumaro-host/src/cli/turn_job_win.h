@@ -38,7 +38,7 @@ class ChildSlot final : public JobControl {
 
  private:
   Mutex mutex_;
-  Contents contents_;
+  Contents contents_ GUARDED_BY(mutex_);
 };
 
 struct TurnJob {

@@ -45,16 +45,14 @@ void ChatEngine::create_state() {
 }
 
 ConnectionInfo ChatEngine::connection_or_empty(ConnectionId connection) {
-  return locked([&](ChatState& s) {
-    auto it = s.connections.find(connection);
-    return it == s.connections.end() ? ConnectionInfo{} : it->second;
-  });
+  auto s = lock();
+  auto it = s->connections.find(connection);
+  return it == s->connections.end() ? ConnectionInfo{} : it->second;
 }
 
 void ChatEngine::set_ready(SessionKey key, bool ready) {
-  locked([&](ChatState& s) {
-    if (auto it = s.sessions.find(key); it != s.sessions.end()) it->second.ready = ready;
-  });
+  auto s = lock();
+  if (auto it = s->sessions.find(key); it != s->sessions.end()) it->second.ready = ready;
 }
 
 // ---- events -------------------------------------------------------------------
@@ -64,7 +62,8 @@ void ChatEngine::send_event(ConnectionId connection, const Event& event) {
 }
 
 StateEvent ChatEngine::build_state_event() {
-  return locked([](ChatState& s) { return lumaro::build_state_event(s.settings, s.logins); });
+  auto s = lock();
+  return lumaro::build_state_event(s->settings, s->logins);
 }
 
 void ChatEngine::broadcast_state() {
@@ -106,20 +105,22 @@ void ChatEngine::on_hello(ConnectionId connection, const HelloRequest& r) {
   const auto now = env_.now();
   const bool hangul = classify(r.exe).kind == TargetKind::Hangul;
   bool hold = false;
-  const bool refresh = locked([&](ChatState& s) {
-    s.connections[connection] = ConnectionInfo{r.exe, r.pid};
+  bool refresh = false;
+  {
+    auto s = lock();
+    s->connections[connection] = ConnectionInfo{r.exe, r.pid};
     if (hangul) {
       // Every process a connection announced is let go at its end, not only
       // the one its last hello named.
-      const auto& held = s.hangul_pids[connection];
+      const auto& held = s->hangul_pids[connection];
       hold = std::find(held.begin(), held.end(), r.pid) == held.end() && held.size() < kMaxHangulPidsPerConnection;
     }
-    return !s.last_account_refresh || now - *s.last_account_refresh > kAccountRefreshInterval;
-  });
+    refresh = !s->last_account_refresh || now - *s->last_account_refresh > kAccountRefreshInterval;
+  }
   // Only this connection's thread changes its list, so nobody else adds the
   // pid between the check and the record.
   if (hold && workers_.hold_hangul(r.pid)) {
-    locked([&](ChatState& s) { s.hangul_pids[connection].push_back(r.pid); });
+    lock()->hangul_pids[connection].push_back(r.pid);
   } else if (hold) {
     log_line("한글 프로세스 한도 초과 pid=" + std::to_string(r.pid));
   }
@@ -131,16 +132,17 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
   const SessionKey key{connection, r.w};
   const ConnectionInfo hello = connection_or_empty(connection);
   const std::string& exe = hello.exe;
-  locked([&](ChatState& s) {
-    if (auto session = s.sessions.find(key); session != s.sessions.end()) {
+  {
+    auto s = lock();
+    if (auto session = s->sessions.find(key); session != s->sessions.end()) {
       session->second.title = r.title;
-    } else if (s.sessions.size() < kMaxPanelSessions) {
+    } else if (s->sessions.size() < kMaxPanelSessions) {
       PanelSession fresh;
       fresh.exe = exe;
       fresh.title = r.title;
-      s.sessions.emplace(key, std::move(fresh));
+      s->sessions.emplace(key, std::move(fresh));
     }
-  });
+  }
 
   const TargetApp row = classify(exe);
   const std::string display = host_display_name(exe);
@@ -161,16 +163,18 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
       // refuses a second as busy. A panel that opens while a check of its
       // process runs (another window, or the same one announced again after
       // a reconnection) takes that check's outcome.
-      const bool first = locked([&](ChatState& s) {
-        auto [waiting, fresh] = s.hangul_checks.try_emplace(hello.pid);
+      bool first = false;
+      {
+        auto s = lock();
+        auto [waiting, fresh] = s->hangul_checks.try_emplace(hello.pid);
         if (std::find(waiting->second.begin(), waiting->second.end(), key) == waiting->second.end() &&
             waiting->second.size() < kMaxPanelSessions) {
           waiting->second.push_back(key);
         }
-        return fresh;
-      });
+        first = fresh;
+      }
       if (first && !spawn_worker("한글 상태", [this, w = r.w, pid = hello.pid] { check_hangul(w, pid); })) {
-        locked([&](ChatState& s) { s.hangul_checks.erase(hello.pid); });
+        lock()->hangul_checks.erase(hello.pid);
       }
       break;
     }
@@ -180,10 +184,12 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
       break;
     case TargetKind::Browser: {
       set_ready(key, true);
-      const std::string title = locked([&](ChatState& s) {
-        auto it = s.sessions.find(key);
-        return it == s.sessions.end() ? r.title : it->second.title;
-      });
+      std::string title;
+      {
+        auto s = lock();
+        auto it = s->sessions.find(key);
+        title = it == s->sessions.end() ? r.title : it->second.title;
+      }
       send_event(connection, ConnEvent{r.w, true, display + " 연결됨 · " + first_chars(title, kBrowserTitleChars)});
       break;
     }
@@ -193,13 +199,14 @@ void ChatEngine::on_open(ConnectionId connection, const OpenRequest& r) {
 void ChatEngine::on_close(ConnectionId connection, const CloseRequest& r) {
   std::optional<JobHandle> job;
   bool known = false;
-  locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, r.w});
-    if (it == s.sessions.end()) return;
-    known = true;
-    job = std::move(it->second.job);
-    s.sessions.erase(it);
-  });
+  {
+    auto s = lock();
+    if (auto it = s->sessions.find({connection, r.w}); it != s->sessions.end()) {
+      known = true;
+      job = std::move(it->second.job);
+      s->sessions.erase(it);
+    }
+  }
   // A browser's relay closes every open panel when its port ends; the line
   // shows that those closes arrived, not just the connection's end.
   if (known) log_line("패널 닫힘 연결 " + std::to_string(connection) + " 창 " + hex_text(r.w));
@@ -211,12 +218,13 @@ void ChatEngine::on_send(ConnectionId connection, const SendRequest& r) {
   if (classify(hello.exe).kind == TargetKind::Hangul) {
     // The read can take seconds (a slow or busy Hangul); the panel shows
     // its stop button meanwhile, so a stop must reach this step too.
-    locked([&](ChatState& s) {
-      if (auto it = s.sessions.find({connection, r.w}); it != s.sessions.end() && !it->second.job) {
+    {
+      auto s = lock();
+      if (auto it = s->sessions.find({connection, r.w}); it != s->sessions.end() && !it->second.job) {
         it->second.reading_hangul = true;
         it->second.stop_while_reading = false;
       }
-    });
+    }
     spawn_worker("한글 읽기", [this, connection, r, pid = hello.pid] { read_hangul_and_ask(connection, r, pid); });
     return;
   }
@@ -225,43 +233,45 @@ void ChatEngine::on_send(ConnectionId connection, const SendRequest& r) {
 
 void ChatEngine::on_stop(ConnectionId connection, const StopRequest& r) {
   std::optional<JobHandle> job;
-  locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, r.w});
-    if (it == s.sessions.end()) return;
+  {
+    auto s = lock();
+    auto it = s->sessions.find({connection, r.w});
+    if (it == s->sessions.end()) return;
     if (!it->second.job) {
       if (it->second.reading_hangul) it->second.stop_while_reading = true;
       return;
     }
     it->second.stopped = true;
     job = it->second.job;  // stays in the session until the turn finishes
-  });
+  }
   if (job) job->cancel();
 }
 
 void ChatEngine::on_image(ConnectionId connection, const ImageRequest& r) {
-  locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, r.w});
-    if (it != s.sessions.end() && it->second.pending_images.size() < kMaxPendingImages) {
-      it->second.pending_images.push_back(r.data);
-    }
-  });
+  auto s = lock();
+  auto it = s->sessions.find({connection, r.w});
+  if (it != s->sessions.end() && it->second.pending_images.size() < kMaxPendingImages) {
+    it->second.pending_images.push_back(r.data);
+  }
 }
 
 void ChatEngine::on_select(const SelectRequest& r) {
-  const auto saved = locked([&](ChatState& s) {
-    s.settings.provider = std::string(provider_id(provider_or_default(r.provider)));
-    s.settings.model = r.model;
-    return env_.save_settings(s.settings);
-  });
+  const Result<void, UserText> saved = [&] {
+    auto s = lock();
+    s->settings.provider = std::string(provider_id(provider_or_default(r.provider)));
+    s->settings.model = r.model;
+    return env_.save_settings(s->settings);
+  }();
   if (!saved) log_line("설정 저장 실패 " + saved.error().text);
   broadcast_state();
 }
 
 void ChatEngine::on_mask(ConnectionId connection, const MaskRequest& r) {
-  const auto saved = locked([&](ChatState& s) {
-    s.settings.mask_personal = r.on;
-    return env_.save_settings(s.settings);
-  });
+  const Result<void, UserText> saved = [&] {
+    auto s = lock();
+    s->settings.mask_personal = r.on;
+    return env_.save_settings(s->settings);
+  }();
   if (!saved) log_line("설정 저장 실패 " + saved.error().text);
   log_line(r.on ? "개인정보 가리기 켬" : "개인정보 가리기 끔");
   send_event(connection, NoteEvent{r.w, std::string(r.on ? kMaskOnNote : kMaskOffNote)});
@@ -269,24 +279,26 @@ void ChatEngine::on_mask(ConnectionId connection, const MaskRequest& r) {
 }
 
 void ChatEngine::on_reset(ConnectionId connection, const ResetRequest& r) {
-  locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, r.w});
-    if (it == s.sessions.end()) return;
-    it->second.resume_ids.clear();
-    if (valid_resume_id(r.session)) {
-      it->second.resume_ids[std::string(provider_id(provider_or_default(r.provider)))] = r.session;
-    }
-  });
+  auto s = lock();
+  auto it = s->sessions.find({connection, r.w});
+  if (it == s->sessions.end()) return;
+  it->second.resume_ids.clear();
+  if (valid_resume_id(r.session)) {
+    it->second.resume_ids[std::string(provider_id(provider_or_default(r.provider)))] = r.session;
+  }
 }
 
 void ChatEngine::on_apply(ConnectionId connection, const ApplyRequest& r) {
   const uint32_t pid = connection_or_empty(connection).pid;
   const uint64_t fingerprint = HangulAnswers::fingerprint(r.text);
-  const auto apply = locked([&](ChatState& s) -> std::optional<HangulApply> {
-    auto it = s.sessions.find({connection, r.w});
-    if (it == s.sessions.end() || classify(it->second.exe).kind != TargetKind::Hangul) return std::nullopt;
-    return HangulApply{r.w, pid, r.text, it->second.hangul_answers.reads_for(fingerprint)};
-  });
+  std::optional<HangulApply> apply;
+  {
+    auto s = lock();
+    auto it = s->sessions.find({connection, r.w});
+    if (it != s->sessions.end() && classify(it->second.exe).kind == TargetKind::Hangul) {
+      apply = HangulApply{r.w, pid, r.text, it->second.hangul_answers.reads_for(fingerprint)};
+    }
+  }
   if (!apply) {
     send_event(connection, NoteEvent{r.w, kAppliesItself});
     return;
@@ -308,30 +320,31 @@ void ChatEngine::check_connector(ConnectionId connection, const ConnectorTarget&
 
 void ChatEngine::check_hangul(WindowId w, uint32_t pid) {
   const PanelCheck check = workers_.hangul_status(w, pid);
-  const std::vector<SessionKey> waiting = locked([&](ChatState& s) {
-    std::vector<SessionKey> keys;
-    if (auto it = s.hangul_checks.find(pid); it != s.hangul_checks.end()) {
-      keys = std::move(it->second);
-      s.hangul_checks.erase(it);
+  std::vector<SessionKey> waiting;
+  {
+    auto s = lock();
+    if (auto it = s->hangul_checks.find(pid); it != s->hangul_checks.end()) {
+      waiting = std::move(it->second);
+      s->hangul_checks.erase(it);
     }
-    for (const SessionKey& key : keys) {
-      if (auto session = s.sessions.find(key); session != s.sessions.end()) session->second.ready = check.ok;
+    for (const SessionKey& key : waiting) {
+      if (auto session = s->sessions.find(key); session != s->sessions.end()) session->second.ready = check.ok;
     }
-    return keys;
-  });
+  }
   for (const SessionKey& key : waiting) send_event(key.connection, ConnEvent{key.window, check.ok, check.text});
 }
 
 void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest& question, uint32_t pid) {
   auto read = workers_.hangul_read(question.w, pid);
-  const bool stopped = locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, question.w});
-    if (it == s.sessions.end()) return false;
-    const bool stop = it->second.stop_while_reading;
-    it->second.reading_hangul = false;
-    it->second.stop_while_reading = false;
-    return stop;
-  });
+  bool stopped = false;
+  {
+    auto s = lock();
+    if (auto it = s->sessions.find({connection, question.w}); it != s->sessions.end()) {
+      stopped = it->second.stop_while_reading;
+      it->second.reading_hangul = false;
+      it->second.stop_while_reading = false;
+    }
+  }
   if (!read) {
     send_event(connection, DoneEvent{question.w, read.error().text});
     return;
@@ -349,57 +362,56 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
 // ---- copies ------------------------------------------------------------------------
 
 std::optional<PanelSession> ChatEngine::panel_session(SessionKey key) {
-  return locked([&](ChatState& s) -> std::optional<PanelSession> {
-    auto it = s.sessions.find(key);
-    if (it == s.sessions.end()) return std::nullopt;
-    return it->second;
-  });
+  auto s = lock();
+  auto it = s->sessions.find(key);
+  if (it == s->sessions.end()) return std::nullopt;
+  return it->second;
 }
 
 size_t ChatEngine::panel_count() {
-  return locked([](ChatState& s) { return s.sessions.size(); });
+  return lock()->sessions.size();
 }
 
 std::optional<ConnectionInfo> ChatEngine::connection_info(ConnectionId connection) {
-  return locked([&](ChatState& s) -> std::optional<ConnectionInfo> {
-    auto it = s.connections.find(connection);
-    if (it == s.connections.end()) return std::nullopt;
-    return it->second;
-  });
+  auto s = lock();
+  auto it = s->connections.find(connection);
+  if (it == s->connections.end()) return std::nullopt;
+  return it->second;
 }
 
 // ---- connection end and host stop ------------------------------------------------
 
 void ChatEngine::forget_connection(ConnectionId connection) {
   std::vector<JobHandle> jobs;
-  const std::vector<uint32_t> hangul_pids = locked([&](ChatState& s) {
-    auto it = s.hangul_pids.find(connection);
-    if (it == s.hangul_pids.end()) return std::vector<uint32_t>();
-    std::vector<uint32_t> pids = std::move(it->second);
-    s.hangul_pids.erase(it);
-    return pids;
-  });
+  std::vector<uint32_t> hangul_pids;
+  {
+    auto s = lock();
+    if (auto it = s->hangul_pids.find(connection); it != s->hangul_pids.end()) {
+      hangul_pids = std::move(it->second);
+      s->hangul_pids.erase(it);
+    }
+  }
   // Whatever the Hangul steps hold is released outside our lock.
   for (uint32_t pid : hangul_pids) workers_.release_hangul(pid);
-  locked([&](ChatState& s) {
-    s.connections.erase(connection);
-    auto it = s.sessions.lower_bound({connection, 0});
-    while (it != s.sessions.end() && it->first.connection == connection) {
+  {
+    auto s = lock();
+    s->connections.erase(connection);
+    auto it = s->sessions.lower_bound({connection, 0});
+    while (it != s->sessions.end() && it->first.connection == connection) {
       if (it->second.job) jobs.push_back(*it->second.job);
-      it = s.sessions.erase(it);
+      it = s->sessions.erase(it);
     }
-  });
+  }
   for (auto& job : jobs) job.cancel();
 }
 
 void ChatEngine::cancel_all_jobs() {
   // Cancelling only sets a flag or terminates a process; it never waits, so
   // it is safe under the lock and matches "cancel every job at this moment".
-  locked([&](ChatState& s) {
-    for (auto& [key, session] : s.sessions) {
-      if (session.job) session.job->cancel();
-    }
-  });
+  auto s = lock();
+  for (auto& [key, session] : s->sessions) {
+    if (session.job) session.job->cancel();
+  }
 }
 
 }  // namespace lumaro

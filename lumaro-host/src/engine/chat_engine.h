@@ -144,14 +144,30 @@ class ChatEngine {
     uint64_t last_turn = 0;  // turn numbers are never reused
   };
 
-  // Runs `f(state)` under the lock, creating the state on first use. `f` must
-  // not block, queue events or start threads.
-  template <typename F>
-  decltype(auto) locked(F&& f) {
-    MutexLock lock(mutex_);
-    if (!state_) create_state();
-    return f(*state_);
-  }
+  // The state with the engine's lock held for as long as this object lives,
+  // the same shape as Guarded's access. Held only for short copies: never
+  // while sending an event, starting a thread or waiting.
+  class SCOPED_CAPABILITY StateAccess {
+   public:
+    explicit StateAccess(ChatEngine& engine) noexcept ACQUIRE(engine.mutex_) : engine_(engine) {
+      engine_.mutex_.lock();
+    }
+    ~StateAccess() RELEASE() { engine_.mutex_.unlock(); }
+    StateAccess(const StateAccess&) = delete;
+    StateAccess& operator=(const StateAccess&) = delete;
+    // The analysis cannot tie engine_.mutex_ to the lock this object holds;
+    // a StateAccess exists only while it is held.
+    ChatState& operator*() NO_THREAD_SAFETY_ANALYSIS {
+      if (!engine_.state_) engine_.create_state();
+      return *engine_.state_;
+    }
+    ChatState* operator->() { return &**this; }
+
+   private:
+    ChatEngine& engine_;
+  };
+  // Takes the lock; the state is created on first use.
+  StateAccess lock() noexcept ACQUIRE(mutex_) NO_THREAD_SAFETY_ANALYSIS { return StateAccess(*this); }
   void create_state() REQUIRES(mutex_);
   ConnectionInfo connection_or_empty(ConnectionId connection);
   void set_ready(SessionKey key, bool ready);

@@ -53,12 +53,13 @@ void ChatEngine::on_account(ConnectionId connection, const AccountRequest& r) {
 
 void ChatEngine::start_account_refresh() {
   const auto now = env_.now();
-  locked([&](ChatState& s) {
-    s.last_account_refresh = now;
-    for (auto& state : s.logins) {
+  {
+    auto s = lock();
+    s->last_account_refresh = now;
+    for (auto& state : s->logins) {
       if (state == LoginState::unknown) state = LoginState::checking;
     }
-  });
+  }
   spawn_worker("계정 확인", [this] { account_refresh(*this); });
 }
 
@@ -68,21 +69,19 @@ LoginState ChatEngine::check_login(Provider provider) {
 }
 
 void ChatEngine::set_login_state(Provider provider, LoginState state) {
-  locked([&](ChatState& s) { s.logins[provider] = state; });
+  lock()->logins[provider] = state;
 }
 
 void ChatEngine::set_checked_login_state(Provider provider, LoginState state) {
-  locked([&](ChatState& s) {
-    if (s.logins[provider] != LoginState::logging_in) s.logins[provider] = state;
-  });
+  auto s = lock();
+  if (s->logins[provider] != LoginState::logging_in) s->logins[provider] = state;
 }
 
 void ChatEngine::forget_login(Provider provider) {
   const std::string id(provider_id(provider));
-  locked([&](ChatState& s) {
-    s.logins[provider] = LoginState::out;
-    for (auto& [key, session] : s.sessions) session.resume_ids.erase(id);
-  });
+  auto s = lock();
+  s->logins[provider] = LoginState::out;
+  for (auto& [key, session] : s->sessions) session.resume_ids.erase(id);
 }
 
 }  // namespace lumaro

@@ -41,26 +41,26 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
     std::string exe, title;
     std::optional<std::string> resume_id;
   };
-  const Copy copy = locked([&](ChatState& s) {
-    Copy c;
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end()) {
-      c.check = Check::no_session;
+  Copy copy;
+  {
+    auto s = lock();
+    auto it = s->sessions.find({connection, w});
+    if (it == s->sessions.end()) {
+      copy.check = Check::no_session;
     } else if (it->second.job) {
-      c.check = Check::busy;
-    } else if (s.logins[p] == LoginState::missing) {
-      c.check = Check::missing;
+      copy.check = Check::busy;
+    } else if (s->logins[p] == LoginState::missing) {
+      copy.check = Check::missing;
     } else {
-      c.ready = it->second.ready;
-      c.mask_personal = s.settings.mask_personal;
-      if (c.mask_personal && !it->second.mask) it->second.mask = std::make_shared<SessionMask>();
-      c.mask = it->second.mask;
-      c.exe = it->second.exe;
-      c.title = it->second.title;
-      if (auto id = it->second.resume_ids.find(pid_key); id != it->second.resume_ids.end()) c.resume_id = id->second;
+      copy.ready = it->second.ready;
+      copy.mask_personal = s->settings.mask_personal;
+      if (copy.mask_personal && !it->second.mask) it->second.mask = std::make_shared<SessionMask>();
+      copy.mask = it->second.mask;
+      copy.exe = it->second.exe;
+      copy.title = it->second.title;
+      if (auto id = it->second.resume_ids.find(pid_key); id != it->second.resume_ids.end()) copy.resume_id = id->second;
     }
-    return c;
-  });
+  }
   switch (copy.check) {
     case Check::no_session: send_event(connection, DoneEvent{w, kNoSession}); return;
     case Check::busy: send_event(connection, DoneEvent{w, kBusy}); return;
@@ -95,24 +95,24 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   // Checked again: another question may have claimed the panel (or the panel
   // closed) since the first check.
   Check claim = Check::ok;
-  const uint64_t turn = locked([&](ChatState& s) -> uint64_t {
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end()) {
+  uint64_t turn = 0;
+  {
+    auto s = lock();
+    auto it = s->sessions.find({connection, w});
+    if (it == s->sessions.end()) {
       claim = Check::no_session;
-      return 0;
-    }
-    if (it->second.job) {
+    } else if (it->second.job) {
       claim = Check::busy;
-      return 0;
+    } else {
+      it->second.job = JobHandle(nullptr);
+      it->second.turn = ++s->last_turn;
+      it->second.stopped = false;
+      // Tied before the job can deliver anything: the answer's apply writes
+      // into the document this question was asked about, whatever is read later.
+      if (read) it->second.hangul_answers.start(it->second.turn, std::move(*read));
+      turn = it->second.turn;
     }
-    it->second.job = JobHandle(nullptr);
-    it->second.turn = ++s.last_turn;
-    it->second.stopped = false;
-    // Tied before the job can deliver anything: the answer's apply writes
-    // into the document this question was asked about, whatever is read later.
-    if (read) it->second.hangul_answers.start(it->second.turn, std::move(*read));
-    return it->second.turn;
-  });
+  }
   if (turn == 0) {
     send_event(connection, DoneEvent{w, claim == Check::busy ? kBusy : kNoSession});
     return;
@@ -128,10 +128,12 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   if (row.kind == TargetKind::Connector) {
     if (auto found = env_.connector_for(copy.exe, row)) request.connector = TurnConnector{std::string(row.connector.name), *found};
   }
-  request.images = locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    return it == s.sessions.end() ? std::vector<std::string>() : std::exchange(it->second.pending_images, {});
-  });
+  {
+    auto s = lock();
+    if (auto it = s->sessions.find({connection, w}); it != s->sessions.end()) {
+      request.images = std::exchange(it->second.pending_images, {});
+    }
+  }
 
   log_line("요청 " + std::string(provider_label(p)) + " 창 " + hex_text(w) + " 글자 " +
            std::to_string(char_count(text)) + " 문맥 " + std::to_string(prompt->context_bytes) + "바이트");
@@ -146,18 +148,19 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   // Store the handle only while this turn's placeholder is still there; a
   // stop that came in meanwhile hit the placeholder, so pass it on to the real
   // job. A panel closed meanwhile has nobody to answer: its job ends too.
-  const bool cancel_now = locked([&](ChatState& s) {
-    auto it = s.sessions.find({connection, w});
-    if (it == s.sessions.end() || it->second.turn != turn || !it->second.job || !it->second.job->is_placeholder()) {
-      return job != nullptr;
-    }
-    if (!job) {
+  bool cancel_now = false;
+  {
+    auto s = lock();
+    auto it = s->sessions.find({connection, w});
+    if (it == s->sessions.end() || it->second.turn != turn || !it->second.job || !it->second.job->is_placeholder()) {
+      cancel_now = job != nullptr;
+    } else if (!job) {
       it->second.job.reset();
-      return false;
+    } else {
+      it->second.job = *job;
+      cancel_now = it->second.stopped;
     }
-    it->second.job = *job;
-    return it->second.stopped;
-  });
+  }
   if (!job) {
     send_event(connection, DoneEvent{w, started.error().text});
     return;
@@ -172,10 +175,9 @@ Result<JobHandle, UserText> ChatEngine::start_job(TurnRequest request) {
 }
 
 bool ChatEngine::is_current_turn(const ReplyAddress& to) {
-  return locked([&](ChatState& s) {
-    auto it = s.sessions.find({to.connection, to.window});
-    return it == s.sessions.end() || it->second.turn == to.turn;
-  });
+  auto s = lock();
+  auto it = s->sessions.find({to.connection, to.window});
+  return it == s->sessions.end() || it->second.turn == to.turn;
 }
 
 void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
@@ -197,16 +199,20 @@ void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
   // One look at the session: whether `to` is still its panel's turn, and the
   // text going out kept as the answer the panel builds, for the apply that
   // names the answer by its text (a taken-back tail leaves it too).
-  const bool current = locked([&](ChatState& s) {
-    auto it = s.sessions.find({to.connection, w});
-    if (it == s.sessions.end()) return true;
-    if (it->second.turn != to.turn) return false;
-    HangulAnswers& answers = it->second.hangul_answers;
-    answers.add_text(to.turn, held.text);
-    if (shown) answers.add_text(to.turn, *shown);
-    if (taken_back) answers.retract(to.turn, *taken_back);
-    return true;
-  });
+  bool current = true;
+  {
+    auto s = lock();
+    auto it = s->sessions.find({to.connection, w});
+    if (it != s->sessions.end()) {
+      current = it->second.turn == to.turn;
+      if (current) {
+        HangulAnswers& answers = it->second.hangul_answers;
+        answers.add_text(to.turn, held.text);
+        if (shown) answers.add_text(to.turn, *shown);
+        if (taken_back) answers.retract(to.turn, *taken_back);
+      }
+    }
+  }
   if (!current && !finished) return;
   if (current && !held.text.empty()) send_event(to.connection, TextEvent{w, held.text, held.new_block});
   if (restored) {
@@ -222,16 +228,20 @@ void ChatEngine::deliver(const ReplyAddress& to, const StreamItem& item) {
                    // earlier turn's end must not end (or stop) a later one.
                    enum class Owner { gone, current, stale };
                    bool stopped = false;
-                   const Owner owner = locked([&](ChatState& s) {
-                     auto it = s.sessions.find({to.connection, w});
-                     if (it == s.sessions.end()) return Owner::gone;
-                     if (it->second.turn != to.turn) return Owner::stale;
-                     it->second.job.reset();
-                     if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
-                     stopped = std::exchange(it->second.stopped, false);
-                     it->second.hangul_answers.finish(to.turn, !stopped && f.error.value_or("").empty());
-                     return Owner::current;
-                   });
+                   Owner owner = Owner::gone;
+                   {
+                     auto s = lock();
+                     auto it = s->sessions.find({to.connection, w});
+                     if (it != s->sessions.end() && it->second.turn != to.turn) {
+                       owner = Owner::stale;
+                     } else if (it != s->sessions.end()) {
+                       owner = Owner::current;
+                       it->second.job.reset();
+                       if (f.conversation_id) it->second.resume_ids[std::string(provider_id(to.provider))] = *f.conversation_id;
+                       stopped = std::exchange(it->second.stopped, false);
+                       it->second.hangul_answers.finish(to.turn, !stopped && f.error.value_or("").empty());
+                     }
+                   }
                    if (owner == Owner::stale) return;
                    if (f.conversation_id) {
                      if (to.provider == Provider::chatgpt) {
