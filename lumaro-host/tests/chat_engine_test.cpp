@@ -168,6 +168,16 @@ class ChatEngineTest : public testing::Test {
     env.join_all();
     return client.take();
   }
+  // Notepad's panel 7 on connection 1, its questions going to the workers'
+  // tool jobs with every provider logged in.
+  void notepad_panel_with_tools() {
+    env.mock = false;
+    workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
+    workers.tool_job_starts = true;
+    hello(1, "C:\\Windows\\notepad.exe");
+    open(1, 7);
+    env.join_all();
+  }
   PanelSession session(ConnectionId c, WindowId w) {
     return engine.panel_session({c, w}).value();  // throws when there is none
   }
@@ -508,12 +518,7 @@ TEST_F(ChatEngineTest, ToolTurnReachesTheWorkersAndItsItemsReachThePanel) {
 }
 
 TEST_F(ChatEngineTest, AnEarlierTurnsOutputAndEndLeaveTheReopenedPanelsTurnAlone) {
-  env.mock = false;
-  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
-  workers.tool_job_starts = true;
-  hello(1, "C:\\Windows\\notepad.exe");
-  open(1, 7);
-  env.join_all();
+  notepad_panel_with_tools();
   send(1, 7, "first");
   const TurnRequest old_turn = workers.turns().back();
   engine.dispatch(1, CloseRequest{7});  // cancels the job, which has not ended yet
@@ -550,12 +555,7 @@ TEST_F(ChatEngineTest, TwoQuestionsAtOnceStartOneTurnAndRefuseTheOtherAsBusy) {
   // The two questions race between the panel's first check and its claim (a
   // long document makes building the prompt, which lies between, take a
   // while); whichever loses is told the panel is busy, however it lost.
-  env.mock = false;
-  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
-  workers.tool_job_starts = true;
-  hello(1, "C:\\Windows\\notepad.exe");
-  open(1, 7);
-  env.join_all();
+  notepad_panel_with_tools();
   const std::string document(256 * 1024, 'x');
   constexpr int kRounds = 200;
   for (int round = 0; round < kRounds; ++round) {
@@ -869,12 +869,7 @@ namespace lumaro {
 namespace {
 
 TEST_F(ChatEngineTest, PersonalDataIsMaskedBeforeTheToolAndRestoredInTheAnswer) {
-  env.mock = false;
-  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
-  workers.tool_job_starts = true;
-  hello(1, "C:\\Windows\\notepad.exe");
-  open(1, 7);
-  env.join_all();
+  notepad_panel_with_tools();
   a->take();
   take_captured_log_lines();
 
@@ -955,12 +950,7 @@ TEST_F(ChatEngineTest, TheSettingTurnsMaskingOffAndTheMockMasksToo) {
 }
 
 TEST_F(ChatEngineTest, ThePanelsSwitchSavesTellsEveryPanelAndTakesEffectOnTheNextQuestion) {
-  env.mock = false;
-  workers.probed = {{LoginState::in, LoginState::in, LoginState::in}};
-  workers.tool_job_starts = true;
-  hello(1, "C:\\Windows\\notepad.exe");
-  open(1, 7);
-  env.join_all();
+  notepad_panel_with_tools();
   engine.dispatch(1, SendRequest{7, "q", "900101-1234567", "claude", "", ""});
   engine.deliver(workers.turns().at(0).reply, FinishedItem{std::nullopt, std::nullopt});
   a->take();
