@@ -278,13 +278,14 @@ TEST_F(HangulPanel, AModalDialogTimesOutInThePanelAndTheNextQuestionWorksOnceItC
   EXPECT_EQ(paragraphs(hwp_), (std::vector<std::string>{"요약문단"}));
 
   // A slow Hangul: the stop button pressed while the document is still
-  // being read stops the question; no AI tool is started for it.
-  ASSERT_TRUE(hwp_.setup({{"delay_ms", 300}}));
+  // being read stops the question; no AI tool is started for it. The read
+  // is held for seconds, well inside its time limit, so a click that is slow
+  // to arrive on a busy machine still lands while it runs.
+  ASSERT_TRUE(hwp_.setup({{"modal_on", "GetSelectedPos"}, {"modal_ms", 2500}}));
   const size_t turns = turn_count();
   const size_t links = count(panel_log(), "apply_link=");
   ASSERT_NO_FATAL_FAILURE(ask(L"slow"));
   EXPECT_TRUE(click_stop(panel_, [&] { return shown(); }, 8000));
-  ASSERT_TRUE(hwp_.setup({{"delay_ms", 0}}));
   EXPECT_EQ(count(panel_log(), "apply_link="), links);
   EXPECT_EQ(turn_count(), turns);
 }

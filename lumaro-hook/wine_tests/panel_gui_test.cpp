@@ -629,22 +629,6 @@ TEST_F(PanelSession, ARetriedClaudeAnswerShowsTheRetryAndAppliesOnlyTheFinalAnsw
 
   ASSERT_NO_FATAL_FAILURE(click_newest_link());
   EXPECT_EQ(whole_text(edit), answer);
-
-  // The panel's menu turns it off for every panel, remembered by the host,
-  // and the next question goes as it is; the menu then shows it off.
-  const std::string off_note = "개인정보 가리기 끔 · 문서의 글이 그대로 AI 도구로 갑니다";
-  ASSERT_NO_FATAL_FAILURE(choose_mask_switch("켬"));
-  EXPECT_TRUE(wait_for([&] { return to_utf8(transcript_text(transcript())).find(off_note) != std::string::npos; }))
-      << to_utf8(transcript_text(transcript()));
-  EXPECT_TRUE(wait_for([&] {
-    return read_small_file(data_ + L"\\Lumaro\\settings.json", 4096).value_or("").find("\"mask_personal\": false") !=
-           std::string::npos;
-  })) << host_log();
-  ASSERT_NO_FATAL_FAILURE(ask(L"fix"));
-  const std::string unmasked = tools.last_record_with(L"claude", "-p").dump();
-  EXPECT_NE(unmasked.find("900101-1234567"), std::string::npos) << unmasked;
-  ASSERT_NO_FATAL_FAILURE(choose_mask_switch("끔"));
-  EXPECT_TRUE(wait_for([&] { return count(host_log(), "개인정보 가리기 켬") == 1; })) << host_log();
 }
 
 TEST_F(PanelSession, PersonalDataLeavesOnlyAsPlaceholdersAndComesBackInTheAnswerAndItsApply) {
@@ -688,6 +672,22 @@ TEST_F(PanelSession, PersonalDataLeavesOnlyAsPlaceholdersAndComesBackInTheAnswer
 
   ASSERT_NO_FATAL_FAILURE(click_newest_link());
   EXPECT_EQ(whole_text(edit), answer);
+
+  // The panel's menu turns it off for every panel, remembered by the host,
+  // and the next question goes as it is; the menu then shows it off.
+  const std::string off_note = "개인정보 가리기 끔 · 문서의 글이 그대로 AI 도구로 갑니다";
+  ASSERT_NO_FATAL_FAILURE(choose_mask_switch("켬"));
+  EXPECT_TRUE(wait_for([&] { return to_utf8(transcript_text(transcript())).find(off_note) != std::string::npos; }))
+      << to_utf8(transcript_text(transcript()));
+  EXPECT_TRUE(wait_for([&] {
+    return read_small_file(data_ + L"\\Lumaro\\settings.json", 4096).value_or("").find("\"mask_personal\": false") !=
+           std::string::npos;
+  })) << host_log();
+  ASSERT_NO_FATAL_FAILURE(ask(L"fix"));
+  const std::string unmasked = tools.last_record_with(L"claude", "-p").dump();
+  EXPECT_NE(unmasked.find("900101-1234567"), std::string::npos) << unmasked;
+  ASSERT_NO_FATAL_FAILURE(choose_mask_switch("끔"));
+  EXPECT_TRUE(wait_for([&] { return count(host_log(), "개인정보 가리기 켬") == 1; })) << host_log();
 }
 
 TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoableEdit) {
