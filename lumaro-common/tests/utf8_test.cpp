@@ -221,12 +221,14 @@ TEST(Utf8, VectorCheckAgreesOnRandomText) {
   EXPECT_LT(valid, total * 9 / 10);
 }
 
+// The tests above compare both checks directly; this one makes sure
+// is_valid_utf8 takes the vector path wherever the CPU can run it.
 TEST(Utf8, VectorCheckIsTheOneInUseWhereTheCpuHasIt) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__SSE2__)) && defined(__GNUC__)
   __builtin_cpu_init();
   EXPECT_EQ(utf8_simd_available(), __builtin_cpu_supports("ssse3") != 0);
 #else
-  GTEST_SKIP() << "no vector check in this build";
+  EXPECT_FALSE(utf8_simd_available());  // no SSE2 in the baseline: the byte-wise check
 #endif
 }
 
