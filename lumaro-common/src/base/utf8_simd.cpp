@@ -47,6 +47,7 @@ __attribute__((target("ssse3"))) inline __m128i block_errors(__m128i input, __m1
                                              kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
                                              kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
                                              kTooShort | kTooLarge | kOverlong4);
+  // By its low nibble: which lead it is (C0/C1, E0, ED, F0, F4, F5 and up).
   const __m128i by_prev_low = _mm_setr_epi8(
       kAnyLow | kOverlong3 | kOverlong2 | kOverlong4, kAnyLow | kOverlong2, kAnyLow, kAnyLow, kAnyLow | kTooLarge,
       kAnyLow | kTooLarge | kOverlong4, kAnyLow | kTooLarge | kOverlong4, kAnyLow | kTooLarge | kOverlong4,

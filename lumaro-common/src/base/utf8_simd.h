@@ -10,8 +10,8 @@ namespace lumaro {
 // decided once per process.
 bool utf8_simd_available() noexcept;
 
-// Same answer as is_valid_utf8_scalar for every input. Call only when
-// utf8_simd_available(); otherwise it falls back to the scalar check.
+// Same answer as is_valid_utf8_scalar for every input; that check itself
+// where utf8_simd_available() is false.
 bool is_valid_utf8_simd(std::string_view bytes) noexcept;
 
 // The byte-at-a-time check: the reference and the fallback.
