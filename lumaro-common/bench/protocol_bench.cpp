@@ -1,13 +1,15 @@
 // Throughput of the pipe's receive framing and of the message codec.
 //   LineSplitter on a realistic stream of event lines, against a bare memchr
 //   scan of the same bytes (the floor any framing has to pay) and the UTF-8
-//   check alone (what the splitter adds because lines must be valid);
+//   check alone (what the splitter adds because lines must be valid), in
+//   use and byte-wise;
 //   decode of a 1 KiB "send" line; encode of a "text" event.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "base/utf8.h"
+#include "base/utf8_simd.h"
 #include "ipc/codec.h"
 #include "ipc/line_splitter.h"
 
@@ -85,6 +87,21 @@ void BM_Utf8CheckOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
 BENCHMARK(BM_Utf8CheckOnly);
+
+// The same with the byte-wise check, the fallback where the CPU has no
+// vector path: what the vector path saves.
+void BM_Utf8CheckScalar(benchmark::State& state) {
+  const std::string& s = stream();
+  size_t valid = 0;
+  for (auto _ : state) {
+    for (size_t off = 0; off < s.size(); off += kReadBufferBytes) {
+      valid += is_valid_utf8_scalar(std::string_view(s).substr(off, kReadBufferBytes)) ? 1 : 0;
+    }
+  }
+  benchmark::DoNotOptimize(valid);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+}
+BENCHMARK(BM_Utf8CheckScalar);
 
 void BM_DecodeSend1KiB(benchmark::State& state) {
   SendRequest send{0x1a2b3c, "", "", "claude", "opus@high", ""};

@@ -83,5 +83,33 @@ TEST(LineSplitter, EveryCutGivesTheSameLines) {
   }
 }
 
+// A read's complete lines are checked as one stretch, in 16-byte blocks; a
+// bad sequence anywhere in it, cut by the line's end or not, must rewrite
+// its own line and leave the lines around it untouched.
+TEST(LineSplitter, ABadSequenceAnywhereInAReadRewritesOnlyItsLine) {
+  const std::string good = "{\"text\":\"\xEB\xAC\xB8\xEC\x84\x9C \xEB\xB3\xB4\xEA\xB3\xA0\"}";  // 문서 보고
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Bad {
+    std::string bytes, rewritten;
+  };
+  const Bad bads[] = {
+      {"\xE1\x80", replacement},                              // cut short
+      {"\xF0\x9F\x98", replacement},
+      {"\xED\xA0\x80", replacement + replacement + replacement},  // surrogate
+      {"\x80", replacement},                                  // stray continuation
+  };
+  for (const Bad& bad : bads) {
+    for (size_t before = 0; before <= 40; ++before) {
+      for (const std::string tail : {"", "z"}) {
+        const std::string head(before, 'x');
+        LineSplitter s;
+        const Lines got = s.feed(good + "\n" + head + bad.bytes + tail + "\r\n" + good + "\n");
+        EXPECT_EQ(got, (Lines{good, head + bad.rewritten + tail, good}))
+            << testing::PrintToString(bad.bytes) << " after " << before;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumaro

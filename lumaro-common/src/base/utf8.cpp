@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include "base/utf8_simd.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -88,6 +90,10 @@ std::string sanitize_utf8(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
+  return utf8_simd_available() ? is_valid_utf8_simd(bytes) : is_valid_utf8_scalar(bytes);
+}
+
+bool is_valid_utf8_scalar(std::string_view bytes) noexcept {
   // Every line the pipe receives passes through here, so the common cases
   // are cut short: ASCII eight bytes at a time, and three-byte sequences
   // whose lead byte puts no limit on the second byte (E1 to EC, EE, EF: all
