@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "base/scope_exit.h"
+
 namespace lumaro {
 namespace {
 
@@ -21,12 +23,13 @@ void append_entry(std::wstring& block, const std::wstring& entry) {
 std::wstring environment_block(const EnvChanges& changes) {
   std::wstring block;
   wchar_t* env = GetEnvironmentStringsW();
+  const ScopeExit free_env([env] {
+    });
   for (const wchar_t* p = env; p && *p; p += wcslen(p) + 1) {
     bool changed = false;
     for (const auto& change : changes) changed = changed || names_entry(p, change.first);
     if (!changed) append_entry(block, p);
   }
-  if (env) FreeEnvironmentStringsW(env);
   for (size_t i = 0; i < changes.size(); ++i) {
     const auto& [name, value] = changes[i];
     bool changed_later = false;

@@ -1,5 +1,6 @@
 #include "ipc/outbox_queue.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace lumaro {
@@ -16,12 +17,15 @@ bool OutboxQueue::push(std::string line) {
 }
 
 std::vector<std::string> OutboxQueue::take_all() {
-  std::deque<std::string> taken;
-  {
-    auto lines = lines_.lock();
-    taken.swap(*lines);
-  }
-  return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
+  // Called after every read, mostly to find nothing: an empty queue costs
+  // no allocation, and lines are moved out rather than a fresh deque made.
+  std::vector<std::string> taken;
+  auto lines = lines_.lock();
+  if (lines->empty()) return taken;
+  taken.reserve(lines->size());
+  std::move(lines->begin(), lines->end(), std::back_inserter(taken));
+  lines->clear();
+  return taken;
 }
 
 void OutboxQueue::clear() {

@@ -39,6 +39,12 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
   if (!read_event || !write_event) return;
   std::vector<char> buffer(kReadBufferBytes);
   LineSplitter splitter;
+  const auto write_all = [&](const std::vector<std::string>& lines) {
+    return write_batch(lines, [&](const std::string& line) { return write_line(pipe, write_event.get(), stop, line); });
+  };
+  // Replies that on_line queues on this thread wake nothing; they are
+  // written below, once the next read is pending.
+  const Outbox::IoThread io_thread(outbox);
   OVERLAPPED read_ov{};
   for (;;) {
     read_ov = OVERLAPPED{};
@@ -47,14 +53,15 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
         GetLastError() != ERROR_IO_PENDING) {
       return;  // the peer is gone
     }
+    if (!write_all(outbox.drain())) {
+      finish_cancelled(pipe, &read_ov);
+      return;
+    }
     for (;;) {
       HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
       const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
       if (woke == WAIT_OBJECT_0) {
-        const bool written = write_batch(outbox.drain(), [&](const std::string& line) {
-          return write_line(pipe, write_event.get(), stop, line);
-        });
-        if (written) continue;  // the read stays pending
+        if (write_all(outbox.drain())) continue;  // the read stays pending
       } else if (woke == WAIT_OBJECT_0 + 1) {
         DWORD got = 0;
         if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end

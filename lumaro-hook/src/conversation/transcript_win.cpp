@@ -184,11 +184,10 @@ TranscriptUpdate::TranscriptUpdate(HWND transcript) noexcept {
   // Stopping the drawing validates the control: what waited to be drawn
   // (the control just shown, an exposed part, a size change) is drawn at the
   // end with the rest, its frame too.
-  pending_ = CreateRectRgn(0, 0, 0, 0);
-  const int waiting = pending_ ? GetUpdateRgn(transcript, pending_, FALSE) : ERROR;
+  pending_.reset(CreateRectRgn(0, 0, 0, 0));
+  const int waiting = pending_ ? GetUpdateRgn(transcript, pending_.get(), FALSE) : ERROR;
   if (waiting == NULLREGION || waiting == ERROR) {
-    if (pending_) DeleteObject(pending_);
-    pending_ = nullptr;
+    pending_.reset();
     everything_ = waiting == ERROR;
   }
   frame_waiting_ = waiting != NULLREGION;
@@ -203,10 +202,7 @@ TranscriptUpdate::~TranscriptUpdate() {
   // What the control asked to be drawn meanwhile (its scroll bar among it,
   // changed or not) is replaced by what is known to have changed.
   RedrawWindow(transcript_, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME);
-  if (pending_) {
-    InvalidateRgn(transcript_, pending_, FALSE);
-    DeleteObject(pending_);
-  }
+  if (pending_) InvalidateRgn(transcript_, pending_.get(), FALSE);
   RECT changed{};
   GetClientRect(transcript_, &changed);
   const SCROLLINFO scroll = scroll_info(transcript_);

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/unique_any_win.h"
 #include "conversation/conversation.h"
 
 namespace lumaro::hook {
@@ -65,7 +66,7 @@ class TranscriptUpdate {
   SCROLLINFO scroll_{};                // the scroll position and range before
   SCROLLBARINFO bar_{};                // the scroll bar as it was drawn
   RECT client_{};                      // the control's size before
-  HRGN pending_ = nullptr;             // what waited to be drawn when drawing stopped
+  UniqueRegion pending_;               // what waited to be drawn when drawing stopped
   LONG changed_top_ = -1;              // client y from which the text changed, -1: nothing yet
   bool everything_ = false;            // all of the text must be drawn again
   bool frame_waiting_ = false;         // the scroll bar may be waiting to be drawn as well
