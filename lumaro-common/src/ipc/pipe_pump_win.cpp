@@ -8,22 +8,82 @@
 namespace lumaro {
 namespace {
 
-// Writes one line and waits for it to leave; false when the write failed or
-// `stop` came first.
-bool write_line(HANDLE pipe, HANDLE write_event, HANDLE stop, std::string_view bytes) {
-  OVERLAPPED ov{};
-  ov.hEvent = write_event;
-  if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &ov)) {
-    if (GetLastError() != ERROR_IO_PENDING) return false;
-    HANDLE waits[2] = {write_event, stop};
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-      finish_cancelled(pipe, &ov);
+// One connected end's reads and writes. A reply is handed to the system
+// before the next read is asked for, so it leaves as soon as it is made;
+// but no write is waited for without a read pending, so a peer that writes
+// while it does not read can still hand its bytes over.
+class Pump {
+ public:
+  Pump(HANDLE pipe, Outbox& outbox, HANDLE stop, HANDLE read_event, HANDLE write_event)
+      : pipe_(pipe), outbox_(outbox), stop_(stop), read_event_(read_event), write_event_(write_event) {}
+  Pump(const Pump&) = delete;
+  Pump& operator=(const Pump&) = delete;
+
+  void run(const std::function<void(std::string_view)>& on_line) {
+    // Replies that on_line queues on this thread wake nothing; they are
+    // drained at the top of the loop, right after the read that led to them.
+    const Outbox::IoThread io_thread(outbox_);
+    LineSplitter splitter;
+    for (;;) {
+      if (!write_all(outbox_.drain()) || (!read_pending_ && !start_read())) break;
+      HANDLE waits[3] = {outbox_.event(), read_event_, stop_};
+      const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+      if (woke == WAIT_OBJECT_0) continue;  // lines to write come first
+      if (woke != WAIT_OBJECT_0 + 1) break;
+      read_pending_ = false;
+      DWORD got = 0;
+      if (!GetOverlappedResult(pipe_, &read_ov_, &got, FALSE)) break;  // the peer closed its end
+      splitter.feed(std::string_view(buffer_.data(), got < buffer_.size() ? got : buffer_.size()), on_line);
+    }
+    // Stopping, a failed wait, read or write: give up the pending read.
+    if (read_pending_) finish_cancelled(pipe_, &read_ov_);
+  }
+
+ private:
+  // False when the peer is gone.
+  bool start_read() {
+    read_ov_ = OVERLAPPED{};
+    read_ov_.hEvent = read_event_;
+    if (!ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr, &read_ov_) &&
+        GetLastError() != ERROR_IO_PENDING) {
       return false;
     }
+    read_pending_ = true;
+    return true;
   }
-  DWORD written = 0;
-  return GetOverlappedResult(pipe, &ov, &written, FALSE) && written == bytes.size();
-}
+
+  bool write_all(const std::vector<std::string>& lines) {
+    return write_batch(lines, [this](std::string_view bytes) { return write_line(bytes); });
+  }
+
+  // Writes one line and waits for it to leave; false when the write failed
+  // or `stop` came first. A read that cannot be started here is found
+  // failing again by the loop.
+  bool write_line(std::string_view bytes) {
+    OVERLAPPED ov{};
+    ov.hEvent = write_event_;
+    if (!WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &ov)) {
+      if (GetLastError() != ERROR_IO_PENDING) return false;
+      if (!read_pending_) start_read();
+      HANDLE waits[2] = {write_event_, stop_};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        finish_cancelled(pipe_, &ov);
+        return false;
+      }
+    }
+    DWORD written = 0;
+    return GetOverlappedResult(pipe_, &ov, &written, FALSE) && written == bytes.size();
+  }
+
+  HANDLE pipe_;
+  Outbox& outbox_;
+  HANDLE stop_;
+  HANDLE read_event_;
+  HANDLE write_event_;
+  std::vector<char> buffer_ = std::vector<char>(kReadBufferBytes);
+  OVERLAPPED read_ov_{};
+  bool read_pending_ = false;
+};
 
 }  // namespace
 
@@ -37,43 +97,7 @@ void pump_pipe(HANDLE pipe, Outbox& outbox, HANDLE stop, const std::function<voi
   const UniqueHandle read_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const UniqueHandle write_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!read_event || !write_event) return;
-  std::vector<char> buffer(kReadBufferBytes);
-  LineSplitter splitter;
-  const auto write_all = [&](const std::vector<std::string>& lines) {
-    return write_batch(lines, [&](const std::string& line) { return write_line(pipe, write_event.get(), stop, line); });
-  };
-  // Replies that on_line queues on this thread wake nothing; they are
-  // written below, once the next read is pending.
-  const Outbox::IoThread io_thread(outbox);
-  OVERLAPPED read_ov{};
-  for (;;) {
-    read_ov = OVERLAPPED{};
-    read_ov.hEvent = read_event.get();
-    if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &read_ov) &&
-        GetLastError() != ERROR_IO_PENDING) {
-      return;  // the peer is gone
-    }
-    if (!write_all(outbox.drain())) {
-      finish_cancelled(pipe, &read_ov);
-      return;
-    }
-    for (;;) {
-      HANDLE waits[3] = {outbox.event(), read_event.get(), stop};
-      const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-      if (woke == WAIT_OBJECT_0) {
-        if (write_all(outbox.drain())) continue;  // the read stays pending
-      } else if (woke == WAIT_OBJECT_0 + 1) {
-        DWORD got = 0;
-        if (!GetOverlappedResult(pipe, &read_ov, &got, FALSE)) return;  // the peer closed its end
-        const size_t n = got < buffer.size() ? got : buffer.size();
-        splitter.feed(std::string_view(buffer.data(), n), on_line);
-        break;  // issue the next read
-      }
-      // Stopping, a failed wait or a failed write: give up the pending read.
-      finish_cancelled(pipe, &read_ov);
-      return;
-    }
-  }
+  Pump(pipe, outbox, stop, read_event.get(), write_event.get()).run(on_line);
 }
 
 }  // namespace lumaro
