@@ -59,7 +59,6 @@ void Watcher::init(HWND host_window, WatcherMessages messages, std::vector<std::
   messages_ = messages;
   targets_ = std::move(targets);
   host_pid_ = host_pid;
-  library_ = load_hook_library();
   host_window_ = host_window;
 }
 
@@ -198,6 +197,12 @@ Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
       break;
   }
 
+  // Loaded at the first window that needs it, once: a host with nothing to
+  // attach to keeps the library out of its memory.
+  if (!library_tried_) {
+    library_ = load_hook_library();
+    library_tried_ = true;
+  }
   LocalHook hook = hook_and_attach(library_, window, tid, messages_.attach);
   if (hook.failure) return fail(*hook.failure);
   entry.record.state = AttachState::hooked;

@@ -28,7 +28,7 @@ inline constexpr UINT kExamineQueueMessage = WM_APP + 1;
 
 class Watcher {
  public:
-  // Also loads the hook library.
+  // The hook library is loaded later, at the first window to attach to.
   void init(HWND host_window, WatcherMessages messages, std::vector<std::string> targets, DWORD host_pid);
   bool ready() const noexcept { return host_window_ != nullptr && !stopped_; }
 
@@ -65,6 +65,7 @@ class Watcher {
   std::vector<std::string> targets_;
   DWORD host_pid_ = 0;
   HookLibrary library_;
+  bool library_tried_ = false;
   std::deque<HWND> queue_;
   std::unordered_set<HWND> queued_;
   Table table_;
