@@ -24,7 +24,8 @@ std::wstring environment_block(const EnvChanges& changes) {
   std::wstring block;
   wchar_t* env = GetEnvironmentStringsW();
   const ScopeExit free_env([env] {
-    });
+    if (env) FreeEnvironmentStringsW(env);
+  });
   for (const wchar_t* p = env; p && *p; p += wcslen(p) + 1) {
     bool changed = false;
     for (const auto& change : changes) changed = changed || names_entry(p, change.first);
