@@ -72,35 +72,28 @@ void BM_MemchrScan(benchmark::State& state) {
 }
 BENCHMARK(BM_MemchrScan);
 
-// The UTF-8 check alone over the same reads: what the splitter pays on top
-// of the scan because every line must be valid UTF-8 (invalid bytes are
-// replaced), which a bare scan never looks at.
-void BM_Utf8CheckOnly(benchmark::State& state) {
+// A UTF-8 check over the same reads as the splitter's.
+void check_every_read(benchmark::State& state, bool (*check)(std::string_view) noexcept) {
   const std::string& s = stream();
   size_t valid = 0;
   for (auto _ : state) {
     for (size_t off = 0; off < s.size(); off += kReadBufferBytes) {
-      valid += is_valid_utf8(std::string_view(s).substr(off, kReadBufferBytes)) ? 1 : 0;
+      valid += check(std::string_view(s).substr(off, kReadBufferBytes)) ? 1 : 0;
     }
   }
   benchmark::DoNotOptimize(valid);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
+
+// The check alone: what the splitter pays on top of the scan because every
+// line must be valid UTF-8 (invalid bytes are replaced), which a bare scan
+// never looks at.
+void BM_Utf8CheckOnly(benchmark::State& state) { check_every_read(state, is_valid_utf8); }
 BENCHMARK(BM_Utf8CheckOnly);
 
-// The same with the byte-wise check, the fallback where the CPU has no
-// vector path: what the vector path saves.
-void BM_Utf8CheckScalar(benchmark::State& state) {
-  const std::string& s = stream();
-  size_t valid = 0;
-  for (auto _ : state) {
-    for (size_t off = 0; off < s.size(); off += kReadBufferBytes) {
-      valid += is_valid_utf8_scalar(std::string_view(s).substr(off, kReadBufferBytes)) ? 1 : 0;
-    }
-  }
-  benchmark::DoNotOptimize(valid);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
-}
+// The byte-wise check, the fallback where the CPU has no vector path: what
+// the vector path saves.
+void BM_Utf8CheckScalar(benchmark::State& state) { check_every_read(state, is_valid_utf8_scalar); }
 BENCHMARK(BM_Utf8CheckScalar);
 
 void BM_DecodeSend1KiB(benchmark::State& state) {

@@ -89,9 +89,8 @@ std::string sanitize_utf8(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
-  return utf8_simd_available() ? is_valid_utf8_simd(bytes) : is_valid_utf8_scalar(bytes);
-}
+// The vector check falls back to the byte-wise one by itself.
+bool is_valid_utf8(std::string_view bytes) noexcept { return is_valid_utf8_simd(bytes); }
 
 bool is_valid_utf8_scalar(std::string_view bytes) noexcept {
   // Every line the pipe receives passes through here, so the common cases
