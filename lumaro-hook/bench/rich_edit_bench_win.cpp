@@ -4,7 +4,11 @@
 // then each call timed on its own, round after round, the kinds interleaved
 // so that they all see the same machine load.
 //
-//   lumaro_rich_edit_bench.exe [--rounds N] [--fill-pieces N]
+//   lumaro_rich_edit_bench.exe [--rounds N] [--fill-pieces N] [--line-every N]
+//
+// --line-every 0 makes all of the text one paragraph, as the conversation
+// bench's flood without line breaks does: it shows how an insertion's cost
+// grows with the length of the paragraph it lands in.
 //
 // The figures say where the time of showing a streamed piece goes: laying
 // the text out (an insertion while the control does not draw), drawing the
@@ -64,7 +68,8 @@ class Timings {
 
 class Bench {
  public:
-  bool start(int fill_pieces) {
+  bool start(int fill_pieces, int line_every) {
+    line_every_ = line_every;
     LoadLibraryW(L"Msftedit.dll");
     top_ = CreateWindowExW(0, L"STATIC", L"rich edit bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 420, 700,
                            nullptr, nullptr, nullptr, nullptr);
@@ -152,10 +157,11 @@ class Bench {
   }
 
  private:
-  // Pieces as the conversation bench streams them: every tenth ends a line.
+  // Pieces as the conversation bench streams them: every tenth ends a line
+  // unless told otherwise.
   std::wstring piece() {
     std::wstring text = L"w00000 lorem ipsum. ";
-    if (++pieces_ % 10 == 0) text.back() = L'\r';
+    if (line_every_ > 0 && ++pieces_ % line_every_ == 0) text.back() = L'\r';
     return text;
   }
   void to_end() {
@@ -180,6 +186,7 @@ class Bench {
   HWND edit_ = nullptr;
   HWND plain_ = nullptr;
   int pieces_ = 0;
+  int line_every_ = 10;
   int turn_ = 0;
 };
 
@@ -188,6 +195,7 @@ class Bench {
 int wmain(int argc, wchar_t** argv) {
   int rounds = 40;
   int fill = 500;
+  int line_every = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::wstring option = argv[i];
     const int value = _wtoi(argv[i + 1]);
@@ -195,8 +203,10 @@ int wmain(int argc, wchar_t** argv) {
       rounds = value;
     } else if (option == L"--fill-pieces" && value > 0) {
       fill = value;
+    } else if (option == L"--line-every" && value >= 0) {
+      line_every = value;
     } else {
-      std::fprintf(stderr, "usage: lumaro_rich_edit_bench [--rounds N] [--fill-pieces N]\n");
+      std::fprintf(stderr, "usage: lumaro_rich_edit_bench [--rounds N] [--fill-pieces N] [--line-every N]\n");
       return 2;
     }
   }
@@ -204,13 +214,14 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceFrequency(&f);
   g_frequency = static_cast<double>(f.QuadPart);
   Bench bench;
-  if (!bench.start(fill)) {
+  if (!bench.start(fill, line_every)) {
     std::fprintf(stderr, "cannot create the windows\n");
     return 1;
   }
   Timings timings;
   for (int i = 0; i < rounds; ++i) bench.round(timings);
-  std::printf("rich edit per call, %d rounds, filled with %d pieces of 20 characters:\n", rounds, fill);
+  std::printf("rich edit per call, %d rounds, filled with %d pieces of 20 characters, %s:\n", rounds, fill,
+              line_every > 0 ? "lines of several pieces" : "one paragraph");
   timings.print();
   return 0;
 }
