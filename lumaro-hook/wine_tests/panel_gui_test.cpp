@@ -295,6 +295,29 @@ class PanelConversation : public PanelGui {
     }
     ASSERT_TRUE(in_panel);
   }
+
+  void open_panel() {
+    ASSERT_NO_FATAL_FAILURE(click_icon());
+    ASSERT_TRUE(wait_for_animations(1)) << pad_log();
+    ASSERT_TRUE(transcript());
+    // The pointer leaves the icon. Now and then Wine gives a click a second
+    // time as the pointer next moves; on the icon that closes the panel
+    // again: then it is opened once more.
+    const RECT t = window_rect(transcript());
+    const POINT middle{(t.left + t.right) / 2, (t.top + t.bottom) / 2};
+    SetCursorPos(middle.x, middle.y);
+    EXPECT_TRUE(wait_for([&] {
+      POINT at = {};
+      return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
+    }, 3000));
+    if (wait_for([&] { return count(pad_log(), "열림=false") > 0; }, 300)) {
+      std::printf("the panel closed again as the pointer moved off the icon; opened once more\n");
+      ASSERT_TRUE(wait_for_animations(2)) << pad_log();
+      ASSERT_NO_FATAL_FAILURE(click_icon());
+      ASSERT_TRUE(wait_for_animations(3)) << pad_log();
+    }
+  }
+
   HWND input() const { return FindWindowExW(panel_, nullptr, L"Edit", nullptr); }
   HWND transcript() const { return FindWindowExW(panel_, nullptr, L"RICHEDIT50W", nullptr); }
 
@@ -365,28 +388,6 @@ bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right &&
 class PanelSession : public PanelConversation {
  protected:
   HWND notepad_edit() const { return FindWindowExW(pad_window_, nullptr, L"Edit", nullptr); }
-
-  void open_panel() {
-    ASSERT_NO_FATAL_FAILURE(click_icon());
-    ASSERT_TRUE(wait_for_animations(1)) << pad_log();
-    ASSERT_TRUE(transcript());
-    // The pointer leaves the icon. Now and then Wine gives the icon a second
-    // click as the pointer next moves (seen right after the opening, never
-    // later), which closes the panel again: then it is opened once more.
-    const RECT t = window_rect(transcript());
-    const POINT middle{(t.left + t.right) / 2, (t.top + t.bottom) / 2};
-    SetCursorPos(middle.x, middle.y);
-    EXPECT_TRUE(wait_for([&] {
-      POINT at = {};
-      return GetCursorPos(&at) && at.x == middle.x && at.y == middle.y;
-    }, 3000));
-    if (wait_for([&] { return count(pad_log(), "열림=false") > 0; }, 300)) {
-      std::printf("the panel closed again as the pointer moved off the icon; opened once more\n");
-      ASSERT_TRUE(wait_for_animations(2)) << pad_log();
-      ASSERT_NO_FATAL_FAILURE(click_icon());
-      ASSERT_TRUE(wait_for_animations(3)) << pad_log();
-    }
-  }
 
   // Pixels of the status line under the header drawn in `rgb`: its text,
   // "●" first, has the colour of the connection's state.
@@ -699,9 +700,7 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(original.c_str()), SMTO_ABORTIFHUNG, 2000,
                       &ignored);
   ASSERT_EQ(window_text(edit), original);
-  ASSERT_NO_FATAL_FAILURE(click_icon());
-  ASSERT_TRUE(wait_for_animations(1)) << pad_log();
-  ASSERT_TRUE(transcript());
+  ASSERT_NO_FATAL_FAILURE(open_panel());
   EXPECT_NE(transcript_text(transcript()).find(L"Lumaro 패널입니다."), std::wstring::npos);
 
   // Nothing selected: the whole text goes with the question and the answer
@@ -733,6 +732,10 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   // A selection: only it goes with the question, and only it is replaced,
   // once even when the link is double-clicked (applied twice, the second
   // pass would write over part of the first: "○ 둘째 줄 줄").
+  // It is made once the pointer is in the panel: now and then Wine gives the
+  // click that focused Notepad again as the pointer next moves, which Notepad
+  // takes for a double click and selects the word under it.
+  ASSERT_NO_FATAL_FAILURE(focus_input());
   SendMessageTimeoutW(edit, EM_SETSEL, 7, 11, SMTO_ABORTIFHUNG, 2000, &ignored);
   ASSERT_NO_FATAL_FAILURE(ask(L"x"));
   shown = transcript_text(transcript());

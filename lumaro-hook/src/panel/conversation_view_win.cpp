@@ -1,5 +1,7 @@
 #include "panel/conversation_view_win.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -326,16 +328,16 @@ void on_pipe_message(PanelState& state) {
 }
 
 void on_transcript_link(PanelState& state, const ENLINK& link) {
-  // A click is a press and a release on the same link. The second release of
-  // a double click follows WM_LBUTTONDBLCLK, not a press, and applies nothing.
-  LONG& pressed = state.ui.link_pressed;
   if (link.msg == WM_LBUTTONDOWN || link.msg == WM_LBUTTONDBLCLK) {
-    pressed = link.msg == WM_LBUTTONDOWN ? link.chrg.cpMin : -1;
+    // EN_LINK comes while the rich edit handles the press: the message time is its own.
+    const LinkPress press{link.chrg.cpMin, static_cast<uint32_t>(GetMessageTime()), GET_X_LPARAM(link.lParam),
+                          GET_Y_LPARAM(link.lParam), link.msg == WM_LBUTTONDBLCLK};
+    state.ui.link_clicks.press(press, {GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
+                                       GetSystemMetrics(SM_CYDOUBLECLK)});
     return;
   }
   if (link.msg != WM_LBUTTONUP) return;
-  const bool clicked = pressed >= 0 && pressed == link.chrg.cpMin;
-  pressed = -1;
+  const bool clicked = state.ui.link_clicks.release(link.chrg.cpMin);
   if (!clicked || !state.conversation) return;
   const ApplyItem* item = state.conversation->item_at(static_cast<size_t>(link.chrg.cpMin));
   if (!item) return;

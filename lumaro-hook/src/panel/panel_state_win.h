@@ -16,6 +16,7 @@
 
 #include "base/unique_any_win.h"
 #include "conversation/conversation.h"
+#include "conversation/link_clicks.h"
 #include "ipc/messages.h"
 #include "panel/icon_placement.h"
 #include "panel/panel_settings.h"
@@ -56,7 +57,7 @@ struct PanelUi {
   bool busy = false;  // a question is running: the send button stops it
   uint64_t last_connection = 0;  // the pipe's connection number when the panel last looked
   size_t turn_events = 0;       // how many host events the next turn may show (0: not yet set)
-  LONG link_pressed = -1;       // start of the apply link the left button went down on, until it comes up
+  LinkClicks link_clicks;       // which presses and releases on the apply links are clicks
 };
 
 struct PanelState {
