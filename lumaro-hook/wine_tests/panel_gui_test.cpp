@@ -301,8 +301,8 @@ class PanelConversation : public PanelGui {
     ASSERT_TRUE(wait_for_animations(1)) << pad_log();
     ASSERT_TRUE(transcript());
     // The pointer leaves the icon. Now and then Wine gives a click a second
-    // time as the pointer next moves; on the icon that closes the panel
-    // again: then it is opened once more.
+    // time a little later; on the icon that closes the panel again: then it
+    // is opened once more.
     const RECT t = window_rect(transcript());
     const POINT middle{(t.left + t.right) / 2, (t.top + t.bottom) / 2};
     SetCursorPos(middle.x, middle.y);
@@ -732,9 +732,9 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   // A selection: only it goes with the question, and only it is replaced,
   // once even when the link is double-clicked (applied twice, the second
   // pass would write over part of the first: "○ 둘째 줄 줄").
-  // It is made once the pointer is in the panel: now and then Wine gives the
-  // click that focused Notepad again as the pointer next moves, which Notepad
-  // takes for a double click and selects the word under it.
+  // It is made once the panel has the focus again: now and then Wine gives
+  // the click that focused Notepad a second time a little later, which
+  // Notepad takes for a double click, selecting the word under it.
   ASSERT_NO_FATAL_FAILURE(focus_input());
   SendMessageTimeoutW(edit, EM_SETSEL, 7, 11, SMTO_ABORTIFHUNG, 2000, &ignored);
   ASSERT_NO_FATAL_FAILURE(ask(L"x"));
