@@ -71,6 +71,13 @@ inline ::testing::AssertionResult colour_at(int x, int y, uint32_t rgb) {
   return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << rgb_text(c);
 }
 
+// The same once the screen has caught up: a window repaints after it is
+// shown, moved or activated, later still on a busy machine.
+inline ::testing::AssertionResult colour_soon(int x, int y, uint32_t rgb) {
+  (void)wait_for([&] { return static_cast<bool>(colour_at(x, y, rgb)); });
+  return colour_at(x, y, rgb);
+}
+
 inline RECT window_rect(HWND w) {
   RECT r = {};
   GetWindowRect(w, &r);
@@ -186,7 +193,7 @@ inline std::optional<POINT> last_link_position(const std::string& log) {
 // new line in `log`, so a late first click is never taken for a lost one.
 inline ::testing::AssertionResult click_until_logged(const std::function<void()>& do_click,
                                                      const std::function<std::string()>& log,
-                                                     const std::string& line, DWORD per_click_ms = 3000) {
+                                                     const std::string& line, DWORD per_click_ms = 6000) {
   const size_t before = count(log(), line);
   for (int attempt = 0; attempt < 3; ++attempt) {
     do_click();

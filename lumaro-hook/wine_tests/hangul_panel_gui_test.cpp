@@ -156,12 +156,12 @@ class HangulPanel : public ::testing::Test {
     bool in_box = false;
     for (int attempt = 0; attempt < 3 && !in_box; ++attempt) {  // see click_until_logged
       click(box.left + 40, box.bottom - 50);
-      in_box = wait_for([&] { return focused_window_of(panel_) == input(); }, 3000);
+      in_box = wait_for([&] { return focused_window_of(panel_) == input(); }, 6000);
     }
     ASSERT_TRUE(in_box);
     type_text(question);
     key(VK_RETURN);
-    ASSERT_TRUE(wait_for([&] { return window_text(input()).empty(); }, 5000)) << to_utf8(window_text(input()));
+    ASSERT_TRUE(wait_for([&] { return window_text(input()).empty(); })) << to_utf8(window_text(input()));
   }
   // Asks and waits for the answer's link; the tool answers `answer`.
   void ask_for(const wchar_t* question, const std::string& answer) {

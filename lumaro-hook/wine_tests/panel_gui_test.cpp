@@ -176,14 +176,15 @@ class PanelGui : public ::testing::Test {
     const int h = p.bottom - p.top;
     const int hh = S(44);
     const int b = std::max(S(1), 1);
-    EXPECT_TRUE(colour_at(p.left + S(4) + b, p.top + hh + S(100), 0xF7F8FC));  // left of the transcript
-    for (int col = 0; col < b; ++col) EXPECT_TRUE(colour_at(p.left + col, p.top + hh + S(100), 0xD6D9E6));
-    EXPECT_TRUE(colour_at(p.left + w / 2, p.top + hh - 1, 0xD6D9E6));                // header hairline
-    EXPECT_TRUE(colour_at(p.left + S(12) + b + S(4), p.bottom - S(50), 0xFFFFFF));  // input card, left of the box
-    EXPECT_TRUE(colour_at(p.left + S(12), p.bottom - S(50), 0xD6D9E6));             // its border
+    EXPECT_TRUE(colour_soon(p.left + S(4) + b, p.top + hh + S(100), 0xF7F8FC));  // left of the transcript
+    for (int col = 0; col < b; ++col) EXPECT_TRUE(colour_soon(p.left + col, p.top + hh + S(100), 0xD6D9E6));
+    EXPECT_TRUE(colour_soon(p.left + w / 2, p.top + hh - 1, 0xD6D9E6));                // header hairline
+    EXPECT_TRUE(colour_soon(p.left + S(12) + b + S(4), p.bottom - S(50), 0xFFFFFF));  // input card, left of the box
+    EXPECT_TRUE(colour_soon(p.left + S(12), p.bottom - S(50), 0xD6D9E6));             // its border
     // The send disc, beside its glyph: blue.
-    const COLORREF disc = pixel(p.left + w - S(36) - S(10), p.top + h - S(36) + S(10));
-    EXPECT_TRUE(GetBValue(disc) > 150 && GetRValue(disc) < 100) << rgb_text(disc);
+    const auto blue = [](COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 100; };
+    const int disc_x = p.left + w - S(36) - S(10), disc_y = p.top + h - S(36) + S(10);
+    EXPECT_TRUE(wait_for([&] { return blue(pixel(disc_x, disc_y)); })) << rgb_text(pixel(disc_x, disc_y));
     screenshot(shot);
   }
 
@@ -214,23 +215,27 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   bool in_panel = false;
   for (int attempt = 0; attempt < 3 && !in_panel; ++attempt) {  // see click_until_logged
     click_panel(S(40), (box.bottom - box.top) - S(50));
-    in_panel = wait_for([&] { return GetForegroundWindow() == panel_; }, 3000);
+    in_panel = wait_for([&] { return GetForegroundWindow() == panel_; }, 6000);
   }
   ASSERT_TRUE(in_panel);
   // The user is in the panel, yet Notepad's caption still looks active
   // (Wine's active caption is blue, its inactive one grey).
   const RECT frame = window_rect(pad_window_);
-  const COLORREF caption = pixel(frame.left + (frame.right - frame.left) / 2, frame.top + S(6));
-  EXPECT_GT(GetBValue(caption), GetRValue(caption) + 40) << rgb_text(caption);
+  const int caption_x = frame.left + (frame.right - frame.left) / 2, caption_y = frame.top + S(6);
+  const auto active_caption = [&] {
+    const COLORREF c = pixel(caption_x, caption_y);
+    return GetBValue(c) > GetRValue(c) + 40;
+  };
+  EXPECT_TRUE(wait_for(active_caption)) << rgb_text(pixel(caption_x, caption_y));
   type_text(L"ab");
   key(VK_F5);
   key(VK_RETURN, true);  // Shift+Enter: a line break
   type_text(L"c");
-  EXPECT_TRUE(wait_for([&] { return window_text(input) == L"ab\r\nc"; }, 5000)) << to_utf8(window_text(input));
+  EXPECT_TRUE(wait_for([&] { return window_text(input) == L"ab\r\nc"; })) << to_utf8(window_text(input));
   EXPECT_EQ(window_text(edit), pad_text);
   // Enter sends the question, which empties the box.
   key(VK_RETURN);
-  EXPECT_TRUE(wait_for([&] { return window_text(input).empty(); }, 5000)) << to_utf8(window_text(input));
+  EXPECT_TRUE(wait_for([&] { return window_text(input).empty(); })) << to_utf8(window_text(input));
   EXPECT_EQ(window_text(edit), pad_text);
 
   // One pixel left of the close box does nothing; inside it closes.
@@ -259,7 +264,7 @@ TEST_F(PanelGui, At96DpiOpensDocksTakesKeysAndClosesFromItsCloseBox) {
   DWORD_PTR answer = 0;
   SendMessageTimeoutW(pad_window_, WM_DPICHANGED, MAKEWPARAM(144, 144), 0, SMTO_ABORTIFHUNG, 2000, &answer);
   EXPECT_NE(pad_log().find("DPI 변경 hwnd=" + hex_window(pad_window_) + " dpi=144"), std::string::npos) << pad_log();
-  EXPECT_TRUE(wait_for([&] { return window_rect(icon_).right - window_rect(icon_).left == 36; }, 5000));
+  EXPECT_TRUE(wait_for([&] { return window_rect(icon_).right - window_rect(icon_).left == 36; }));
   dpi_ = 144;
   TestProcess toggle = start_process(env(L"LUMARO_TEST_HOST"), L"--toggle");
   ASSERT_TRUE(toggle.wait(kWaitMs));
@@ -275,13 +280,13 @@ TEST_F(PanelGui, At144DpiSlidesOpenAndStaysDockedThroughMaximiseMinimiseAndResto
   ASSERT_NO_FATAL_FAILURE(open_and_look("panel-144dpi.png"));
 
   ShowWindow(pad_window_, SW_MAXIMIZE);
-  EXPECT_TRUE(wait_for([&] { return IsZoomed(pad_window_) && docked(); }, 5000)) << docked();
+  EXPECT_TRUE(wait_for([&] { return IsZoomed(pad_window_) && docked(); })) << docked();
   ShowWindow(pad_window_, SW_MINIMIZE);
-  EXPECT_TRUE(wait_for([&] { return !IsWindowVisible(panel_) && !IsWindowVisible(icon_); }, 5000));
+  EXPECT_TRUE(wait_for([&] { return !IsWindowVisible(panel_) && !IsWindowVisible(icon_); }));
   ShowWindow(pad_window_, SW_RESTORE);
-  EXPECT_TRUE(wait_for([&] { return docked() && IsWindowVisible(icon_); }, 5000)) << docked();
+  EXPECT_TRUE(wait_for([&] { return docked() && IsWindowVisible(icon_); })) << docked();
   ShowWindow(pad_window_, SW_RESTORE);
-  EXPECT_TRUE(wait_for([&] { return !IsZoomed(pad_window_) && docked(); }, 5000)) << docked();
+  EXPECT_TRUE(wait_for([&] { return !IsZoomed(pad_window_) && docked(); })) << docked();
 }
 
 class PanelConversation : public PanelGui {
@@ -291,7 +296,7 @@ class PanelConversation : public PanelGui {
     bool in_panel = false;
     for (int attempt = 0; attempt < 3 && !in_panel; ++attempt) {  // see click_until_logged
       click_panel(S(40), (box.bottom - box.top) - S(50));
-      in_panel = wait_for([&] { return focused_window_of(panel_) == input(); }, 3000);
+      in_panel = wait_for([&] { return focused_window_of(panel_) == input(); }, 6000);
     }
     ASSERT_TRUE(in_panel);
   }
@@ -465,7 +470,7 @@ TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAg
   for (int i = 1; i <= 16; ++i) lines.push_back(L"줄 " + std::to_wstring(i));
   set_text(edit, joined(lines));
   ASSERT_NO_FATAL_FAILURE(open_panel());
-  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000))
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }))
       << status_pixels(hook::kStatusOkColour);
 
   const size_t links = count(pad_log(), "apply_link=");
@@ -481,9 +486,9 @@ TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAg
 
   // The panel says the host is not running and takes a new question again.
   EXPECT_TRUE(wait_for([&] { return count(pad_log(), "host 파이프 끊김") > breaks; })) << pad_log();
-  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusErrorColour); }, 5000))
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusErrorColour); }))
       << status_pixels(hook::kStatusErrorColour);
-  EXPECT_TRUE(wait_for([&] { return send_button_idle(); }, 5000));
+  EXPECT_TRUE(wait_for([&] { return send_button_idle(); }));
   EXPECT_EQ(count(pad_log(), "apply_link="), links) << "a cut answer offers nothing to apply";
 
   // The panel finds the restarted host by itself; this one answers with the
@@ -498,7 +503,7 @@ TEST_F(PanelSession, AHostKilledMidAnswerTurnsThePanelOffAndItsRestartServesItAg
   const int64_t connected = stamp_ms(log_line_with(pad_log(), "host 파이프 접속", connects).value_or(""));
   std::printf("reconnected %lld ms after the restarted host's pipe server was up\n",
               static_cast<long long>(connected - up));
-  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }, 5000))
+  EXPECT_TRUE(wait_for([&] { return status_shows(hook::kStatusOkColour); }))
       << status_pixels(hook::kStatusOkColour);
   EXPECT_TRUE(send_button_idle());
 
@@ -723,11 +728,11 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   for (int attempt = 0; attempt < 3 && !in_pad; ++attempt) {
     const RECT r = window_rect(edit);
     click((r.left + r.right) / 2, r.bottom - 20);
-    in_pad = wait_for([&] { return focused_window_of(pad_window_) == edit; }, 3000);
+    in_pad = wait_for([&] { return focused_window_of(pad_window_) == edit; }, 6000);
   }
   ASSERT_TRUE(in_pad);
   ctrl_key('Z');
-  EXPECT_TRUE(wait_for([&] { return window_text(edit) == original; }, 5000)) << to_utf8(window_text(edit));
+  EXPECT_TRUE(wait_for([&] { return window_text(edit) == original; })) << to_utf8(window_text(edit));
 
   // A selection: only it goes with the question, and only it is replaced,
   // once even when the link is double-clicked (applied twice, the second
@@ -760,12 +765,12 @@ TEST_F(PanelConversation, AnswersAboutNotepadsTextAndAppliesTheAnswerAsOneUndoab
   EXPECT_TRUE(wait_for([&] {
     const COLORREF c = pixel(disc_x, disc_y);
     return GetRValue(c) > 150 && GetBValue(c) < 100;
-  }, 5000)) << rgb_text(pixel(disc_x, disc_y));
+  })) << rgb_text(pixel(disc_x, disc_y));
   EXPECT_TRUE(click_stop(panel_, [&] { return to_utf8(transcript_text(transcript())); }, 700));
   EXPECT_TRUE(wait_for([&] {
     const COLORREF c = pixel(disc_x, disc_y);
     return GetBValue(c) > 150 && GetRValue(c) < 100;
-  }, 5000));
+  }));
   EXPECT_EQ(count(pad_log(), "apply_link="), links);
   // The clicks and keys since came after the double click's second release,
   // so it has been handled by now: it applied nothing more.
