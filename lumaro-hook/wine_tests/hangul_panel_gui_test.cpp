@@ -279,9 +279,9 @@ TEST_F(HangulPanel, AModalDialogTimesOutInThePanelAndTheNextQuestionWorksOnceItC
 
   // A slow Hangul: the stop button pressed while the document is still
   // being read stops the question; no AI tool is started for it. The read
-  // is held for seconds, well inside its time limit, so a click that is slow
-  // to arrive on a busy machine still lands while it runs.
-  ASSERT_TRUE(hwp_.setup({{"modal_on", "GetSelectedPos"}, {"modal_ms", 2500}}));
+  // is held for as long as its 5 s time limit safely allows, so a click that
+  // is slow to arrive on a busy machine still lands while it runs.
+  ASSERT_TRUE(hwp_.setup({{"modal_on", "GetSelectedPos"}, {"modal_ms", 4200}}));
   const size_t turns = turn_count();
   const size_t links = count(panel_log(), "apply_link=");
   ASSERT_NO_FATAL_FAILURE(ask(L"slow"));
