@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hwp/hangul_steps.h"
 #include "ipc/answer_notes.h"
 #include "ipc/codec.h"
 #include "log/log.h"
@@ -703,7 +704,8 @@ TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
 
   // A read that works: its text is the turn's document (the mock answers
   // from it), and the apply that follows gets its snapshot.
-  workers.hangul_document = HangulRead{"첫 줄\n둘째 줄", "C:\\snap\\5.hwp", true, "선택 영역 8자 함께 보냄"};
+  workers.hangul_document =
+      HangulRead{"첫 줄\n둘째 줄", "C:\\snap\\5.hwp", true, "선택 영역 8자 함께 보냄", std::nullopt, 77};
   events = turn(1, 5, "요약");
   EXPECT_EQ(encode(events.at(0)), R"({"t":"note","text":"선택 영역 8자 함께 보냄","w":5})");
   EXPECT_EQ(encode(events.at(1)), R"({"args":"8자","name":"read_document","t":"tool","w":5})");
@@ -726,7 +728,7 @@ TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
   EXPECT_EQ(only<DoneEvent>(events).at(0).error, "");
 
   workers.apply_note = "문서에 적용했습니다";
-  engine.dispatch(1, ApplyRequest{5, "새 글"});
+  engine.dispatch(1, ApplyRequest{5, "○ 첫 줄\n○ 둘째 줄"});
   a->wait_for<NoteEvent>();
   env.join_all();
   EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, "문서에 적용했습니다");
@@ -734,9 +736,16 @@ TEST_F(ChatEngineTest, HangulQuestionsAreReadByTheWorkersThenAskedAndApplied) {
   ASSERT_EQ(applies.size(), 1u);
   EXPECT_EQ(applies[0].w, 5u);
   EXPECT_EQ(applies[0].pid, 101u);
-  EXPECT_EQ(applies[0].text, "새 글");
-  // "새 글" is no answer of this panel: the latest read is all there is.
-  EXPECT_EQ(applies[0].reads, (std::vector<DocumentRead>{{"C:\\snap\\5.hwp", true}}));
+  EXPECT_EQ(applies[0].text, "○ 첫 줄\n○ 둘째 줄");
+  EXPECT_EQ(applies[0].reads, (std::vector<DocumentRead>{{"C:\\snap\\5.hwp", true, std::nullopt, 77}}));
+
+  // "새 글" is no answer of this panel: which document it was about is not
+  // known, so Hangul is not asked to write it anywhere.
+  engine.dispatch(1, ApplyRequest{5, "새 글"});
+  a->wait_for<NoteEvent>();
+  env.join_all();
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, kUnknownAnswerNote);
+  EXPECT_EQ(workers.applies().size(), 1u);
 
   // The connection's end lets go of its Hangul process.
   registry.remove(1);
@@ -791,14 +800,26 @@ TEST_F(ChatEngineTest, EachHangulAnswerIsAppliedWithTheReadItAnswered) {
       {first, {a_read}},
       {second, {b_read}},
       {"셋째 답\n끝", {c_read}},
-      {"실패한 답", {d_read}},       // never offered: as any text the panel never got
-      {"모르는 글", {d_read}},       // the latest read
-      {"셋째 답 끊긴 글\n끝", {d_read}},
+      {"실패한 답", {}},  // never offered: as any text the panel never got
+      {"모르는 글", {}},
+      {"셋째 답 끊긴 글\n끝", {}},
   };
+  a->take();
   for (const auto& [text, reads] : cases) {
+    const size_t before = workers.applies().size();
     engine.dispatch(1, ApplyRequest{5, text});
+    a->wait_for<NoteEvent>();
     env.join_all();
-    EXPECT_EQ(workers.applies().back().reads, reads) << text;
+    const std::vector<NoteEvent> notes = only<NoteEvent>(a->take());
+    const std::vector<HangulApply> applies = workers.applies();
+    if (reads.empty()) {
+      EXPECT_EQ(applies.size(), before) << text;
+      ASSERT_FALSE(notes.empty()) << text;
+      EXPECT_EQ(notes.back().text, kUnknownAnswerNote) << text;
+    } else {
+      ASSERT_EQ(applies.size(), before + 1) << text;
+      EXPECT_EQ(applies.back().reads, reads) << text;
+    }
   }
 }
 

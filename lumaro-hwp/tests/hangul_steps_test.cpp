@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/overloaded.h"
+#include "hwp/doc_text.h"
 #include "log/log.h"
 
 namespace lumaro {
@@ -71,23 +72,51 @@ TEST(HangulSteps, StatusLine) {
   EXPECT_EQ(busy.sent.at(0).limit_ms, 3000u);
 }
 
-TEST(HangulSteps, ReadCutsLongSelectionsOnACharacterBoundary) {
-  Script s({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{std::string(40000, 'x'), "scan", true}}});
-  const auto call = s.caller();
-  auto out = hangul_read_step(&call);
-  ASSERT_TRUE(out);
-  const ReadOutcome* read = &*out;
-  EXPECT_EQ(read->context.size(), 32768u);
-  EXPECT_EQ(read->note, "선택 영역 32768자 함께 보냄 (길어서 앞부분만)");
-  EXPECT_EQ(read->snapshot, "C:\\a.hwp");
-  EXPECT_TRUE(read->selection);
-  EXPECT_EQ(read->cut_after, 32768u);
+// A context too long to send whole is cut on a character boundary and never
+// inside an identifier (the host masks only identifiers it sees whole); the
+// read records the characters that really went and the whole text it read.
+TEST(HangulSteps, ReadCutsLongTextsOutsideIdentifiers) {
+  std::string front;  // 32760 bytes of words
+  while (front.size() < 32760) front += "가나다 ";
+  std::string syllables;
+  for (int i = 0; i < 13334; ++i) syllables += "가";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool selection;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"syllables", syllables, true, syllables.substr(0, 32766)},
+      {"phone number", front + "010-1234-5678 끝", true, front},
+      {"registration number", front + "900101-1234567", true, front},
+      {"e-mail address", front + "alice@example.com", false, front},
+      {"identifier ending before the edge", front + "0-1 가나다라마바사", false, front + "0-1 가"},
+  };
+  for (const Case& c : cases) {
+    Script s({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{c.selection ? c.text : "", "scan", c.selection}},
+              HwpReply{reply::ParagraphText{c.text, 0, 0, 0, true}}});
+    const auto call = s.caller();
+    auto out = hangul_read_step(&call);
+    ASSERT_TRUE(out) << c.what;
+    const size_t chars = char_count(c.sent);
+    EXPECT_EQ(out->context, c.sent) << c.what;
+    EXPECT_EQ(out->note, std::string(c.selection ? "선택 영역 " : "현재 문단 ") + std::to_string(chars) +
+                             "자 함께 보냄 (길어서 앞부분만)")
+        << c.what;
+    EXPECT_EQ(out->snapshot, "C:\\a.hwp");
+    EXPECT_EQ(out->selection, c.selection);
+    EXPECT_EQ(out->cut_after, chars) << c.what;
+    EXPECT_EQ(out->fingerprint, read_fingerprint(c.text)) << c.what;
+  }
 
   Script whole({HwpReply{status("C:\\a.hwp")}, HwpReply{reply::SelectionText{"가나", "scan", true}}});
   const auto call2 = whole.caller();
   auto out2 = hangul_read_step(&call2);
   ASSERT_TRUE(out2);
+  EXPECT_EQ(out2->context, "가나");
   EXPECT_EQ(out2->cut_after, std::nullopt);
+  EXPECT_EQ(out2->fingerprint, read_fingerprint("가나"));
 }
 
 // A selection read only in part is never replaced whole: the tail the answer
@@ -214,7 +243,7 @@ TEST(HangulSteps, ApplySnapshotComparisonAndTableLimit) {
   (void)take_captured_log_lines();
 #endif
   const std::string table = "|a|b|c|d|\n|-|-|-|-|\n|1|2|3|4|\n|5|6|7|8|";
-  EXPECT_EQ(hangul_apply_step(&call, table, {}),
+  EXPECT_EQ(hangul_apply_step(&call, table, {DocumentRead{}}),
             "표를 만들었습니다. 한글의 실행 취소(Ctrl+Z) 13회로 되돌릴 수 있습니다.");
   ASSERT_EQ(s.sent.size(), 2u);
   EXPECT_EQ(s.sent[1].limit_ms, 4800u);
@@ -252,6 +281,75 @@ TEST(HangulSteps, ApplyTakesTheReadOfTheDocumentItFinds) {
     EXPECT_EQ(sent, c.sent) << c.open.value_or("(unsaved)");
     EXPECT_EQ(note == changed, c.sent.size() == 1) << note;
   }
+}
+
+// An answer is written only while the part of the document its question
+// read still holds the text read: another document never saved (whose path
+// compares equal), an edited selection or paragraph, or a selection made
+// since gets a refusal and no write. A selection cleared since gets the
+// answer at the caret, which deletes nothing.
+TEST(HangulSteps, ApplyWritesOnlyWhereTheReadTextStillStands) {
+  const std::string changed = kChangedPartNote;
+  const DocumentRead selection{std::nullopt, true, std::nullopt, read_fingerprint("고칠 글")};
+  const DocumentRead paragraph{std::nullopt, false, std::nullopt, read_fingerprint("문단 글")};
+  const HwpError busy{HwpErrorKind::Busy, "x", std::nullopt};
+  const HwpError no_selection{HwpErrorKind::NoSelection, "선택 영역이 없음", std::nullopt};
+  const HwpError selected{HwpErrorKind::Unsupported, "선택 영역이 있음. 선택 영역 읽기를 사용", std::nullopt};
+  const HwpReply inserted{reply::Inserted{{}, 1, 1}};
+  struct Case {
+    const char* what;
+    DocumentRead read;
+    std::string answer;
+    std::vector<HwpResult<HwpReply>> replies;  // after the status
+    std::vector<std::string> sent;             // after the status
+    std::string note;                          // its start
+  };
+  std::vector<Case> cases;
+  cases.push_back({"selection unchanged", selection, "답", {HwpReply{reply::SelectionText{"고칠 글", "scan", true}}, inserted},
+                   {"ReadSelection", "Replace 답"}, "선택 영역을 교체했습니다."});
+  cases.push_back({"selection on other text", selection, "답", {HwpReply{reply::SelectionText{"다른 글", "scan", true}}},
+                   {"ReadSelection"}, changed});
+  cases.push_back({"selection one space longer", selection, "답",
+                   {HwpReply{reply::SelectionText{"고칠  글", "scan", true}}}, {"ReadSelection"}, changed});
+  cases.push_back({"table over a changed selection", selection, "|a|b|\n|-|-|\n|1|2|",
+                   {HwpReply{reply::SelectionText{"다른 글", "scan", true}}}, {"ReadSelection"}, changed});
+  cases.push_back({"selection cleared", selection, "답",
+                   {HwpReply{reply::SelectionText{}}, no_selection, inserted},
+                   {"ReadSelection", "Replace 답", "Insert 답"}, "선택이 풀려 커서 위치에 넣었습니다."});
+  cases.push_back({"selection unreadable", selection, "답", {busy}, {"ReadSelection"}, user_message(busy)});
+  cases.push_back({"paragraph unchanged", paragraph, "답",
+                   {HwpReply{reply::ParagraphText{"문단 글", 0, 3, 1, true}}, inserted},
+                   {"ReadParagraph", "Insert 답"}, "커서 위치에 넣었습니다."});
+  cases.push_back({"paragraph edited", paragraph, "답", {HwpReply{reply::ParagraphText{"문단 글 더", 0, 3, 1, true}}},
+                   {"ReadParagraph"}, changed});
+  cases.push_back({"caret not put back", paragraph, "답", {HwpReply{reply::ParagraphText{"문단 글", 0, 3, 1, false}}},
+                   {"ReadParagraph"}, changed});
+  cases.push_back({"selection made since", paragraph, "답", {selected}, {"ReadParagraph"}, changed});
+  cases.push_back({"no context read", DocumentRead{}, "답", {inserted}, {"Insert 답"}, "커서 위치에 넣었습니다."});
+  for (auto& c : cases) {
+    c.replies.insert(c.replies.begin(), HwpReply{status(std::nullopt)});
+    Script s(std::move(c.replies));
+    const auto call = s.caller();
+    const std::string note = hangul_apply_step(&call, c.answer, {c.read});
+    EXPECT_EQ(note.substr(0, c.note.size()), c.note) << c.what << ": " << note;
+    std::vector<std::string> sent;
+    for (size_t i = 1; i < s.sent.size(); ++i) {
+      sent.push_back(s.sent[i].what);
+      if (sent.back().rfind("Read", 0) == 0) {
+        EXPECT_EQ(s.sent[i].limit_ms, 5000u) << c.what;
+      }
+    }
+    EXPECT_EQ(sent, c.sent) << c.what;
+  }
+}
+
+// An answer no kept read is known to have asked for goes nowhere: Hangul is
+// not even asked which document is open.
+TEST(HangulSteps, ApplyWithoutAReadWritesNothing) {
+  Script s({HwpReply{status(std::nullopt)}, HwpReply{reply::Inserted{{}, 1, 1}}});
+  const auto call = s.caller();
+  EXPECT_EQ(hangul_apply_step(&call, "답", {}), kUnknownAnswerNote);
+  EXPECT_TRUE(s.sent.empty());
 }
 
 }  // namespace

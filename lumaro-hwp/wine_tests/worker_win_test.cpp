@@ -7,6 +7,7 @@
 
 #include "base/deadline.h"
 #include "base/thread_win.h"
+#include "hwp/hangul_steps.h"
 #include "hwp/hwp_worker_win.h"
 #include "standin_win.h"
 
@@ -313,6 +314,49 @@ TEST_F(Worker, AScanReleasedAfterItsTimeReadsNoFurther) {
   ASSERT_TRUE(wait_until(Deadline::after(std::chrono::seconds(20)), [&] { return call(cmd::Status{}).ok(); }, 50));
   EXPECT_EQ(calls_named("ReleaseScan").size(), 1u);
   EXPECT_TRUE(calls_named("GetTextFile").empty());
+}
+
+// The host's read and apply steps over this worker: an answer goes only
+// where the text its question read still stands. Two documents never saved
+// have the same (no) path; what tells them apart is the text.
+TEST_F(Worker, AnAnswerIsWrittenOnlyWhereItsReadTextStillStands) {
+  const HwpCaller caller = [&](const HwpCommand& command, uint32_t limit) { return client->call(command, limit); };
+  auto read_now = [&] {
+    auto read = hangul_read_step(&caller);
+    EXPECT_TRUE(read);
+    return read ? DocumentRead{read->snapshot, read->selection, read->cut_after, read->fingerprint} : DocumentRead{};
+  };
+  const std::vector<std::string> first{"서론", "고칠 문장입니다.", "끝"};
+  ASSERT_TRUE(hwp.setup({{"paragraphs", first}, {"path", ""}, {"selection", {1, 0, 1, 9}}}));
+  const DocumentRead selection = read_now();
+  ASSERT_TRUE(selection.selection);
+
+  // Another unsaved document, its selection on other text; then the first
+  // one with its selected sentence edited.
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"다른 문서의 글"}}, {"selection", {0, 0, 0, 2}}}));
+  EXPECT_EQ(hangul_apply_step(&caller, "고친 문장.", {selection}), kChangedPartNote);
+  EXPECT_EQ(texts(), std::vector<std::string>{"다른 문서의 글"});
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"서론", "고칠 문장입니다!", "끝"}}, {"selection", {1, 0, 1, 9}}}));
+  EXPECT_EQ(hangul_apply_step(&caller, "고친 문장.", {selection}), kChangedPartNote);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"서론", "고칠 문장입니다!", "끝"}));
+
+  ASSERT_TRUE(hwp.setup({{"paragraphs", first}, {"selection", {1, 0, 1, 9}}}));
+  EXPECT_EQ(hangul_apply_step(&caller, "고친 문장.", {selection}),
+            "선택 영역을 교체했습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"서론", "고친 문장.", "끝"}));
+
+  // The paragraph at the caret: an answer goes in at the caret while that
+  // paragraph still holds the text read, and nowhere once it is edited.
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"첫 문단", "둘째 문단"}}, {"caret", {1, 2}}}));
+  const DocumentRead paragraph = read_now();
+  ASSERT_FALSE(paragraph.selection);
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"첫 문단", "둘째 문단을 고침"}}, {"caret", {1, 2}}}));
+  EXPECT_EQ(hangul_apply_step(&caller, "가", {paragraph}), kChangedPartNote);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"첫 문단", "둘째 문단을 고침"}));
+  ASSERT_TRUE(hwp.setup({{"paragraphs", {"첫 문단", "둘째 문단"}}, {"caret", {1, 2}}}));
+  EXPECT_EQ(hangul_apply_step(&caller, "가", {paragraph}),
+            "커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"첫 문단", "둘째가 문단"}));
 }
 
 }  // namespace

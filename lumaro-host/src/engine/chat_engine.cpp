@@ -7,6 +7,8 @@
 #include "apps/target_app.h"
 #include "base/hex.h"
 #include "base/overloaded.h"
+#include "engine/prompt.h"
+#include "hwp/hangul_steps.h"
 #include "ipc/codec.h"
 #include "log/log.h"
 #include "mock/mock_steps.h"
@@ -14,6 +16,10 @@
 
 namespace lumaro {
 namespace {
+
+// What a Hangul read records as sent goes to the tool whole: the prompt
+// never cuts it again.
+static_assert(kMaxReadContextBytes <= kMaxContextBytes);
 
 constexpr const char* kAppliesItself = "이 앱은 패널에서 직접 적용합니다.";
 constexpr size_t kBrowserTitleChars = 40;
@@ -303,6 +309,10 @@ void ChatEngine::on_apply(ConnectionId connection, const ApplyRequest& r) {
     send_event(connection, NoteEvent{r.w, kAppliesItself});
     return;
   }
+  if (apply->reads.empty()) {
+    send_event(connection, NoteEvent{r.w, kUnknownAnswerNote});
+    return;
+  }
   spawn_worker("한글 적용", [this, connection, apply = *apply] {
     send_event(connection, NoteEvent{apply.w, workers_.hangul_apply(apply)});
   });
@@ -356,7 +366,7 @@ void ChatEngine::read_hangul_and_ask(ConnectionId connection, const SendRequest&
   HangulRead& document = *read;
   if (!document.note.empty()) send_event(connection, NoteEvent{question.w, document.note});
   start_turn(connection, question.w, question.text, document.context, question.provider, question.model,
-             question.preset, DocumentRead{std::move(document.snapshot), document.selection, document.cut_after});
+             question.preset, DocumentRead{std::move(document.snapshot), document.selection, document.cut_after, document.fingerprint});
 }
 
 // ---- copies ------------------------------------------------------------------------

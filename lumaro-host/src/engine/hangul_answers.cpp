@@ -5,7 +5,6 @@
 namespace lumaro {
 
 void HangulAnswers::start(uint64_t turn, DocumentRead read) {
-  latest_ = read;
   receiving_ = Receiving{turn, std::move(read), {}, false};
 }
 
@@ -47,16 +46,14 @@ std::vector<DocumentRead> HangulAnswers::reads_for(uint64_t fingerprint) const {
       out.push_back(it->read);
     }
   }
-  if (out.empty() && latest_) out.push_back(*latest_);
   return out;
 }
 
 uint64_t HangulAnswers::fingerprint(std::string_view answer) noexcept {
   uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
   for (char c : answer) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b <= 0x20 || b == 0x7F) continue;
-    h = (h ^ b) * 0x100000001b3ull;
+    if (c == '\n' || c == '\r') continue;
+    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
   }
   return h;
 }

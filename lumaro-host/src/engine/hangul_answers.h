@@ -1,9 +1,9 @@
 // The answers of one Hangul panel, each tied to the read of the document it
 // answers, so that an answer is applied only into the document it was asked
 // about. An "apply" names its answer by the answer's text alone; answers are
-// told apart by a fingerprint of their text without white space and control
-// characters, so the line breaks a panel puts between blocks of an answer
-// make no difference.
+// told apart by a fingerprint of their exact text without its line breaks:
+// the panel joins the blocks of an answer with line breaks the host never
+// streamed, and nothing else of the text changes on its way back.
 //
 // Owner: the panel's session in the chat engine; used only under the
 // engine's lock. Bounded: one answer being received (at most
@@ -40,9 +40,9 @@ class HangulAnswers {
   void finish(uint64_t turn, bool offered);
 
   // The reads that answers with this fingerprint answered, newest first and
-  // each once. An answer none of the kept ones has (one from before the
-  // host started, or an older one than those kept) gets the latest read,
-  // which is all there is to go by; there is none before the first read.
+  // each once. None for an answer none of the kept ones has (one from before
+  // the host started, or an older one than those kept): which document it
+  // was about is not known, and the latest read may be of another.
   std::vector<DocumentRead> reads_for(uint64_t fingerprint) const;
 
   static uint64_t fingerprint(std::string_view answer) noexcept;
@@ -58,7 +58,6 @@ class HangulAnswers {
     uint64_t fingerprint = 0;
     DocumentRead read;
   };
-  std::optional<DocumentRead> latest_;
   std::optional<Receiving> receiving_;
   std::deque<Answered> answered_;  // oldest first
 };

@@ -62,22 +62,27 @@ struct ConnectorTarget {
 // A Hangul document as read for a question: the text that becomes the turn's
 // context, the document's path at the read (what an apply checks it still
 // writes to; none for a document never saved), whether the read was of a
-// selection, the note that tells the panel what goes with the question, and,
-// when the text was too long to send whole, how many characters of it went.
+// selection, the note that tells the panel what goes with the question,
+// when the text was too long to send whole, how many characters of it went,
+// and the fingerprint of the whole text read (what an apply checks still
+// stands there; none without context).
 struct HangulRead {
   HangulRead(std::string context = {}, std::optional<std::string> snapshot = std::nullopt, bool selection = false,
-             std::string note = {}, std::optional<size_t> cut_after = std::nullopt)
+             std::string note = {}, std::optional<size_t> cut_after = std::nullopt,
+             std::optional<uint64_t> fingerprint = std::nullopt)
       : context(std::move(context)),
         snapshot(std::move(snapshot)),
         selection(selection),
         note(std::move(note)),
-        cut_after(cut_after) {}
+        cut_after(cut_after),
+        fingerprint(fingerprint) {}
 
   std::string context;
   std::optional<std::string> snapshot;
   bool selection = false;
   std::string note;  // empty: none
   std::optional<size_t> cut_after;
+  std::optional<uint64_t> fingerprint;
 };
 
 struct HangulApply {

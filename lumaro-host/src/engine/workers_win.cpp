@@ -35,7 +35,7 @@ Result<HangulRead, UserText> WinWorkers::hangul_read(WindowId, uint32_t pid) {
   if (!read) return std::move(read).error();
   ReadOutcome& document = *read;
   return HangulRead{std::move(document.context), std::move(document.snapshot), document.selection,
-                    std::move(document.note), document.cut_after};
+                    std::move(document.note), document.cut_after, document.fingerprint};
 }
 
 std::string WinWorkers::hangul_apply(const HangulApply& apply) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/context_cut.h"
 #include "base/utf8.h"
 #include "hwp/answer_content.h"
 #include "hwp/doc_text.h"
@@ -66,8 +67,11 @@ Result<ReadOutcome, UserText> hangul_read_step(const HwpCaller* caller, const Ha
     }
   }
   if (!label.empty()) {
-    const bool truncated = out.context.size() > kMaxContextBytes;
-    if (truncated) out.context.resize(utf8_prefix(out.context, kMaxContextBytes).size());
+    out.fingerprint = read_fingerprint(out.context);
+    const bool truncated = out.context.size() > kMaxReadContextBytes;
+    // Never through an identifier: the host masks only identifiers it sees
+    // whole, and what it would see is this front.
+    if (truncated) out.context.resize(identifier_safe_cut(out.context, kMaxReadContextBytes).size());
     out.note = label + " " + std::to_string(char_count(out.context)) + "자 함께 보냄";
     if (truncated) {
       out.note += " (길어서 앞부분만)";
@@ -78,6 +82,36 @@ Result<ReadOutcome, UserText> hangul_read_step(const HwpCaller* caller, const Ha
 }
 
 namespace {
+
+const HwpError kUnexpectedReply{HwpErrorKind::Com, "응답 형식 다름", std::nullopt};
+
+// Why the answer to `read` must not be written now: the refusal note when
+// the selection or the paragraph it read no longer holds that text. None
+// when it does, or when a read selection has been cleared since.
+std::optional<std::string> changed_since(const HwpCaller& call, const DocumentRead& read,
+                                         const HangulLimits& limits) {
+  if (!read.text) return std::nullopt;
+  if (read.selection) {
+    auto now = call(cmd::ReadSelection{}, limits.read_ms);
+    if (!now) return user_message(now.error());
+    auto* selection = std::get_if<reply::SelectionText>(&*now);
+    if (!selection) return user_message(kUnexpectedReply);
+    if (!selection->selected) return std::nullopt;
+    if (read_fingerprint(selection->text) != *read.text) return kChangedPartNote;
+    return std::nullopt;
+  }
+  auto now = call(cmd::ReadParagraph{}, limits.read_ms);
+  if (!now) {
+    // A selection made since: the answer would replace it.
+    if (now.error().kind == HwpErrorKind::Unsupported) return kChangedPartNote;
+    return user_message(now.error());
+  }
+  auto* paragraph = std::get_if<reply::ParagraphText>(&*now);
+  if (!paragraph) return user_message(kUnexpectedReply);
+  // A caret not put back would take the answer elsewhere.
+  if (!paragraph->restored || read_fingerprint(paragraph->text) != *read.text) return kChangedPartNote;
+  return std::nullopt;
+}
 
 HwpResult<HwpReply> apply_content(const HwpCaller& call, const std::string& content, bool selection,
                                   const HangulLimits& limits, std::string& message) {
@@ -105,14 +139,14 @@ HwpResult<HwpReply> apply_content(const HwpCaller& call, const std::string& cont
 
 std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
                               const std::vector<DocumentRead>& reads, const HangulLimits& limits) {
+  if (reads.empty()) return kUnknownAnswerNote;
   if (!caller) return user_message(kNoClient);
   auto status = (*caller)(cmd::Status{}, limits.status_ms);
   if (!status) return user_message(status.error());
-  const std::vector<DocumentRead> candidates = reads.empty() ? std::vector<DocumentRead>(1) : reads;
-  auto read = candidates.begin();
+  auto read = reads.begin();
   if (auto* info = std::get_if<reply::StatusInfo>(&*status)) {
-    read = std::find_if(candidates.begin(), candidates.end(), [&](const DocumentRead& r) { return r.path == info->path; });
-    if (read == candidates.end()) {
+    read = std::find_if(reads.begin(), reads.end(), [&](const DocumentRead& r) { return r.path == info->path; });
+    if (read == reads.end()) {
       return user_message(HwpError{HwpErrorKind::InvalidArg, "문서가 바뀌었습니다. 다시 요청하십시오.", std::nullopt});
     }
   }
@@ -124,6 +158,7 @@ std::string hangul_apply_step(const HwpCaller* caller, std::string_view answer,
   }
   auto content = answer_content(answer);
   if (!content) return user_message(HwpError{HwpErrorKind::InvalidArg, "반영할 글이 없음", std::nullopt});
+  if (auto refused = changed_since(*caller, *read, limits)) return *refused;
 
   std::string message;
   auto done = apply_content(*caller, *content, selection, limits, message);
