@@ -80,8 +80,9 @@ TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
       // 10922 characters of three bytes go; 9078 stay.
       {L"Edit", std::wstring(20000, L'가'), kContextBytes / 3},
       // Lines of 40 characters and CR LF, 42 bytes: the cut falls inside
-      // line 781. The rich edit holds one paragraph mark where its text has
-      // CR LF, so the positions replaced are fewer than the units sent.
+      // the number of line 781 ("078|0"), which is held back whole. The rich
+      // edit holds one paragraph mark where its text has CR LF, so the
+      // positions replaced are fewer than the units sent.
       {MSFTEDIT_CLASS, [] {
          std::wstring lines;
          for (int i = 0; i < 1000; ++i) {
@@ -90,7 +91,7 @@ TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
            lines += line;
          }
          return lines;
-       }(), kContextBytes},
+       }(), kContextBytes - 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(to_utf8(c.cls));
