@@ -31,7 +31,7 @@ TEST(AnswerText, LineBreaksBecomeCrLfOnce) {
   EXPECT_EQ(with_crlf_breaks(std::string("앞\0\n뒤\0", 9)), "앞\r\n뒤");
 }
 
-TEST(AnswerText, SentContextNeverEndsInsideALineBreak) {
+TEST(AnswerText, SentContextNeverEndsInsideALineBreakOrAnIdentifier) {
   const struct {
     const char* text;
     size_t max_bytes;
@@ -42,6 +42,7 @@ TEST(AnswerText, SentContextNeverEndsInsideALineBreak) {
       {"ab\rcd", 3, "ab\r"},       // a lone CR is a character like any other
       {"ab\r", 3, "ab\r"},         // nothing cut
       {"가나", 5, "가"},
+      {"a@example.com", 12, ""},   // never the front of an identifier
   };
   for (const auto& c : cases) EXPECT_EQ(cut_context(c.text, c.max_bytes), c.sent) << c.text << " " << c.max_bytes;
 }

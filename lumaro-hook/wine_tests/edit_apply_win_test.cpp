@@ -80,8 +80,9 @@ TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
       // 10922 characters of three bytes go; 9078 stay.
       {L"Edit", std::wstring(20000, L'가'), kContextBytes / 3},
       // Lines of 40 characters and CR LF, 42 bytes: the cut falls inside
-      // line 781. The rich edit holds one paragraph mark where its text has
-      // CR LF, so the positions replaced are fewer than the units sent.
+      // the number of line 781 ("078|0"), which is held back whole. The rich
+      // edit holds one paragraph mark where its text has CR LF, so the
+      // positions replaced are fewer than the units sent.
       {MSFTEDIT_CLASS, [] {
          std::wstring lines;
          for (int i = 0; i < 1000; ++i) {
@@ -90,7 +91,7 @@ TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
            lines += line;
          }
          return lines;
-       }(), kContextBytes},
+       }(), kContextBytes - 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(to_utf8(c.cls));
@@ -110,7 +111,8 @@ TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
     EXPECT_EQ(text_of(edit), L"나" + c.text.substr(c.sent_units));
   }
 
-  // A document short enough to go whole is replaced whole, whatever follows.
+  // A document short enough to go whole is replaced whole; what was typed
+  // after it since, which the answer was not made from, stays.
   EditFrame f;
   const HWND edit = f.add(L"Edit", 600, 400);
   SetWindowTextW(edit, L"짧은 글");
@@ -118,7 +120,42 @@ TEST(EditApply, DocumentTooLongToSendKeepsItsUnsentRest) {
   EXPECT_FALSE(whole.cut);
   SetWindowTextW(edit, L"짧은 글, 그 뒤에 쓴 것");
   EXPECT_EQ(apply_answer(f.frame(), whole, "나"), ApplyOutcome::applied);
-  EXPECT_EQ(text_of(edit), L"나");
+  EXPECT_EQ(text_of(edit), L"나, 그 뒤에 쓴 것");
+}
+
+// Between the question and the apply the user typed on: the answer goes
+// where the text it was made from stands now, or nowhere.
+TEST(EditApply, EditsSinceTheQuestionMoveOrRefuseTheApply) {
+  const std::wstring original = L"alpha line\r\nbeta line";
+  const struct {
+    const char* what;
+    DWORD select_from, select_to;  // equal: nothing selected, the whole text goes
+    DWORD edit_from, edit_to;      // replaced by `typed` after the question
+    const wchar_t* typed;
+    ApplyOutcome outcome;
+    std::wstring after;
+  } cases[] = {
+      {"selection, typed at the top", 12, 21, 0, 0, L"INSERTED ", ApplyOutcome::applied,
+       L"INSERTED alpha line\r\ngamma"},
+      {"whole text, typed at the top", 3, 3, 0, 0, L"INSERTED ", ApplyOutcome::applied, L"INSERTED gamma"},
+      {"selection, typed below it", 0, 5, 21, 21, L" more", ApplyOutcome::applied,
+       L"gamma line\r\nbeta line more"},
+      {"selection edited inside", 12, 21, 17, 21, L"LINE", ApplyOutcome::changed, L"alpha line\r\nbeta LINE"},
+      {"selection, moved and now twice", 12, 21, 0, 0, L"beta line ", ApplyOutcome::changed,
+       L"beta line alpha line\r\nbeta line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditFrame f;
+    const HWND edit = f.add(L"Edit", 600, 400);
+    SetWindowTextW(edit, original.c_str());
+    SendMessageW(edit, EM_SETSEL, c.select_from, c.select_to);
+    const EditContext asked = read_context(f.frame());
+    SendMessageW(edit, EM_SETSEL, c.edit_from, c.edit_to);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.typed));
+    EXPECT_EQ(apply_answer(f.frame(), asked, "gamma"), c.outcome);
+    EXPECT_EQ(text_of(edit), c.after);
+  }
 }
 
 TEST(EditApply, PlainEditWholeTextAndSelectionApplyAsOneUndoableEdit) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/context_cut.h"
 #include "ipc/codec.h"
 
 namespace lumaro {
@@ -39,7 +40,7 @@ TEST(BrowserRequests, HelloBecomesTheRelaysOwnWithTheCleanedBrowserName) {
   }
 }
 
-TEST(BrowserRequests, SendContextIsCutAtACharacterBoundary) {
+TEST(BrowserRequests, SendContextIsCutAtACharacterBoundaryOutsideIdentifiers) {
   std::string korean;
   while (korean.size() < 40000) korean += "한";  // three bytes each
   SendRequest send{9, "질문", korean, "claude", "sonnet", "munche"};
@@ -51,9 +52,14 @@ TEST(BrowserRequests, SendContextIsCutAtACharacterBoundary) {
   send.context.resize(32766);
   EXPECT_EQ(encode(*r), encode(Request{send}));  // every other field as sent
 
-  EXPECT_EQ(cut_at_char_boundary(std::string(32768, 'a'), 32768).size(), 32768u);
-  EXPECT_EQ(cut_at_char_boundary(std::string(32769, 'a'), 32768).size(), 32768u);
-  EXPECT_EQ(cut_at_char_boundary("a\xF0\x9F\x98\x80", 4), "a");  // a four-byte emoji is not split
+  EXPECT_EQ(identifier_safe_cut(std::string(32768, 'a'), 32768).size(), 32768u);
+  EXPECT_EQ(identifier_safe_cut("a\xF0\x9F\x98\x80", 4), "a");  // a four-byte emoji is not split
+
+  // Nor an identifier: the host masks only what it sees whole.
+  send.context = std::string(32760, ' ') + "alice@example.com";
+  const auto mail = from_browser(encode(Request{send}));
+  ASSERT_TRUE(mail);
+  EXPECT_EQ(std::get<SendRequest>(*mail).context, std::string(32760, ' '));
 }
 
 TEST(BrowserRequests, ApplyAndUnusableMessagesAreNotPassedOn) {

@@ -943,6 +943,28 @@ TEST_F(ChatEngineTest, PersonalDataIsMaskedBeforeTheToolAndRestoredInTheAnswer) 
   EXPECT_FALSE(workers.turns().at(3).reply.restore);
 }
 
+// The context is cut before masking and never after: a document just under
+// the limit reaches the tool whole although its placeholders are longer than
+// the numbers, and a longer one (the browser's relay sends it uncut) is cut
+// outside the identifier that straddles the limit.
+TEST_F(ChatEngineTest, ContextIsCutBeforeMaskingNeverInsideAnIdentifier) {
+  notepad_panel_with_tools();
+  std::string near_limit;
+  for (int i = 0; i < 20; ++i) near_limit += "거래처 사업자등록번호 123-45-67891 입니다.\n";
+  near_limit += std::string(32760 - near_limit.size() - 4, ' ') + "\n끝";
+  ASSERT_EQ(near_limit.size(), 32760u);
+  engine.dispatch(1, SendRequest{7, "q", near_limit, "claude", "", ""});
+  const std::string whole = workers.turns().at(0).message;
+  EXPECT_TRUE(whole.ends_with(std::string(100, ' ') + "\n끝\n[/문서]\n\nq")) << whole.substr(whole.size() - 40);
+  EXPECT_EQ(whole.find("123-45"), std::string::npos);
+  engine.deliver(workers.turns().at(0).reply, FinishedItem{std::nullopt, std::nullopt});
+
+  const std::string over = std::string(kMaxContextBytes - 10, ' ') + "x 010-1234-5678 뒤";
+  engine.dispatch(1, SendRequest{7, "q", over, "claude", "", ""});
+  const std::string cut = workers.turns().at(1).message;
+  EXPECT_EQ(cut, "[문서]\n" + std::string(kMaxContextBytes - 10, ' ') + "x \n[/문서]\n\nq");
+}
+
 TEST_F(ChatEngineTest, TheSettingTurnsMaskingOffAndTheMockMasksToo) {
   // The mock's tool line counts the characters of what it was sent.
   hello(1, "C:\\Windows\\notepad.exe");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "mask/personal_mask.h"
+
 namespace lumaro {
 namespace {
 
@@ -20,8 +22,12 @@ TEST(CutContext, KeepsAtMostTheLimitOnACharacterBoundary) {
   const std::string exact(kMaxContextBytes, 'a');
   EXPECT_EQ(cut_context(exact).size(), kMaxContextBytes);
 
-  const std::string ascii(40000, 'x');
+  const std::string ascii(40000, '#');
   EXPECT_EQ(cut_context(ascii), std::string_view(ascii).substr(0, kMaxContextBytes));
+
+  // Never inside an identifier: the masker would not know its front.
+  const std::string phone = std::string(kMaxContextBytes - 8, '#') + " 010-1234-5678";
+  EXPECT_EQ(cut_context(phone), std::string(kMaxContextBytes - 8, '#') + " ");
 
   // "가" is three bytes; the one starting at byte 32767 would end past the
   // limit, so the cut falls before it.
@@ -36,10 +42,30 @@ TEST(BuildPrompt, MessageFramesNonBlankContextAndPassesTextThrough) {
   EXPECT_EQ(plain_message(" \n\n \t", "q"), "q");
   EXPECT_EQ(plain_message(" line one\n", "  q"), "[문서]\n line one\n\n[/문서]\n\n  q");
 
-  auto p = build_prompt(classify("notepad.exe"), "t", "q", std::string(40000, 'x'), "");
+}
+
+// A document just under the limit whose placeholders are longer than the
+// values they replace: cut before masking, it reaches the tool whole, so the
+// range the panel's apply replaces is all the tool saw.
+TEST(BuildPrompt, MaskedContextLongerThanTheLimitGoesWhole) {
+  std::string raw;
+  for (int i = 0; i < 20; ++i) raw += "거래처 사업자등록번호 123-45-67891 입니다.\n";
+  raw += std::string(32760 - raw.size() - 4, '.') + "\n끝";  // "끝" is three bytes
+  ASSERT_EQ(raw.size(), 32760u);
+  ASSERT_EQ(cut_context(raw), raw);
+
+  PersonalMasker masker;
+  MaskCounts counts;
+  const std::string masked = masker.mask(cut_context(raw), counts);
+  ASSERT_EQ(counts.total(), 20u);
+  ASSERT_GT(masked.size(), kMaxContextBytes);
+
+  auto p = build_prompt(classify("notepad.exe"), "t", "q", masked, "");
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->context_bytes, kMaxContextBytes);
-  EXPECT_EQ(p->message, "[문서]\n" + std::string(kMaxContextBytes, 'x') + "\n[/문서]\n\nq");
+  EXPECT_EQ(p->context_bytes, masked.size());
+  const std::string expected = "[문서]\n" + masked + "\n[/문서]\n\nq";
+  EXPECT_EQ(p->message.size(), expected.size());
+  EXPECT_TRUE(p->message == expected);  // 33 KB: a mismatch is not printed
 }
 
 TEST(BuildPrompt, SystemPromptPerTargetKind) {

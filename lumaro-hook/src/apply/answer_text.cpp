@@ -1,7 +1,7 @@
 #include "apply/answer_text.h"
 
 #include "base/code_block.h"
-#include "base/utf8.h"
+#include "base/context_cut.h"
 
 namespace lumaro::hook {
 
@@ -21,11 +21,7 @@ std::string with_crlf_breaks(std::string_view text) {
 }
 
 std::string_view cut_context(std::string_view text, size_t max_bytes) noexcept {
-  std::string_view cut = utf8_prefix(text, max_bytes);
-  if (cut.size() < text.size() && !cut.empty() && cut.back() == '\r' && text[cut.size()] == '\n') {
-    cut.remove_suffix(1);
-  }
-  return cut;
+  return identifier_safe_cut(text, max_bytes);
 }
 
 size_t edit_positions(std::string_view text, bool crlf_counts_once) noexcept {

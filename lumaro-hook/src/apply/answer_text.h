@@ -20,8 +20,9 @@ std::string extract_code_block(std::string_view answer);
 std::string with_crlf_breaks(std::string_view text);
 
 // What of `text` (valid UTF-8, read from a document) is sent along with a
-// question: utf8_prefix to `max_bytes`, then never ending between a CR and its
-// LF, so that replacing what was sent cannot leave half a line break behind.
+// question: identifier_safe_cut to `max_bytes` (base/context_cut.h), so that
+// no identifier leaves half masked and replacing what was sent cannot leave
+// half a line break behind.
 std::string_view cut_context(std::string_view text, size_t max_bytes) noexcept;
 
 // How many positions of an edit control `text` (valid UTF-8, read from that

@@ -12,15 +12,15 @@ namespace lumaro::hook {
 enum class ContextSource : uint8_t { selection = 0, whole_document = 1, none = 2 };
 
 struct EditContext {
-  std::string text;   // UTF-8, at most kContextBytes
+  // UTF-8, at most kContextBytes: what was sent, and what an apply writes
+  // over once it finds it again in the control.
+  std::string text;
   uint64_t edit = 0;  // the edit control's handle value
   uint32_t selection_start = 0;  // UTF-16 positions, start <= end
   uint32_t selection_end = 0;
   ContextSource source = ContextSource::none;
-  // `text` is only the front of the document or selection (it was too long);
-  // then the sent part ends at control position `sent_end`.
+  // `text` is only the front of the document or selection (it was too long).
   bool cut = false;
-  uint32_t sent_end = 0;
 };
 
 }  // namespace lumaro::hook

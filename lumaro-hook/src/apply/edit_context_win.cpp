@@ -3,8 +3,10 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "apply/answer_text.h"
+#include "apply/sent_range.h"
 #include "base/ascii.h"
 #include "base/text_win.h"
 #include "base/utf8.h"
@@ -109,11 +111,6 @@ EditContext read_context(HWND target) {
   const std::string full = to_utf8(wide);
   context.text = std::string(cut_context(full, kContextBytes));
   context.cut = capped || context.text.size() < full.size();
-  // Positions of the sent part: a selection's range reads one unit per
-  // position, a rich edit's whole text gives CR LF for one paragraph mark.
-  const bool whole = context.source == ContextSource::whole_document;
-  const size_t start = whole ? 0 : lo;
-  context.sent_end = static_cast<uint32_t>(start + edit_positions(context.text, whole && rich));
   context.edit = window_id(edit);
   context.selection_start = lo;
   context.selection_end = hi;
@@ -126,18 +123,22 @@ ApplyOutcome apply_answer(HWND target, const EditContext& asked, std::string_vie
     context = read_context(target);
     if (context.source == ContextSource::none) return ApplyOutcome::no_edit;
   }
-  const std::string text = extract_code_block(answer);
   const HWND edit = window_handle(context.edit);
   if (!IsWindow(edit)) return ApplyOutcome::no_edit;
-  const std::wstring wide = to_wide(with_crlf_breaks(text));
-  // Only what was sent is replaced: the rest of a document or selection too
-  // long to send is kept as it is.
-  const bool whole = context.source == ContextSource::whole_document;
-  const WPARAM start = whole ? 0 : context.selection_start;
-  const LPARAM end = context.cut ? static_cast<LPARAM>(context.sent_end)
-                     : whole     ? -1
-                                 : static_cast<LPARAM>(context.selection_end);
-  SendMessageW(edit, EM_SETSEL, start, end);
+  // Only what was sent is replaced, where it stands now: the rest of a
+  // document or selection too long to send is kept, and so is text typed
+  // since. A rich edit's whole text gives CR LF for one paragraph mark.
+  bool capped = false;
+  const std::string current = to_utf8(whole_text(edit, capped));
+  const size_t start = context.source == ContextSource::whole_document ? 0 : context.selection_start;
+  const bool rich = is_rich_edit_class(lower_class_name(edit));
+  const std::optional<EditRange> range = locate_sent_text(current, context.text, start, rich);
+  if (!range) {
+    log_line("문서가 바뀌어 적용하지 않음");
+    return ApplyOutcome::changed;
+  }
+  const std::wstring wide = to_wide(with_crlf_breaks(extract_code_block(answer)));
+  SendMessageW(edit, EM_SETSEL, range->start, static_cast<LPARAM>(range->end));
   SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
   log_line("문서에 적용 " + std::to_string(count_code_points(answer)) + "자");
   return ApplyOutcome::applied;

@@ -24,13 +24,16 @@ HWND find_edit(HWND target) noexcept;
 // has no edit control.
 EditContext read_context(HWND target);
 
-enum class ApplyOutcome : uint8_t { applied, no_edit };
+// `changed`: the text the answer was made from is no longer in the control
+// (edited), or moved and now stands at more than one place; nothing written.
+enum class ApplyOutcome : uint8_t { applied, no_edit, changed };
 
 // Writes the answer's text to paste (its first fenced block, else the whole
-// answer trimmed) over the range the question was asked about: the whole
-// text or the selection as it was then, or, when that was cut, only its
-// front that was sent. A context without source is looked
-// up again now. Logs "문서에 적용 {}자" when done.
+// answer trimmed) over the text the question sent: the whole text or the
+// selection as it was then, or, when that was cut, only its front. It goes
+// where that text stands now (locate_sent_text): in place, or moved by text
+// typed above it. A context without source is looked up again now. Logs
+// "문서에 적용 {}자" when done.
 ApplyOutcome apply_answer(HWND target, const EditContext& asked, std::string_view answer);
 
 }  // namespace lumaro::hook

@@ -34,6 +34,7 @@ constexpr std::string_view kNotRunning = "Lumaro 실행 안 됨";
 constexpr std::string_view kNotQueued = "host 에 보내지 못했습니다.";
 constexpr std::string_view kNoEdit = "적용할 편집 영역을 찾지 못했습니다.";
 constexpr std::string_view kApplied = "문서에 적용했습니다. 앱의 실행 취소(Ctrl+Z)로 되돌릴 수 있습니다.";
+constexpr std::string_view kChanged = "문서의 그 부분이 바뀌어 적용하지 않았습니다. 다시 물어 보십시오.";
 constexpr std::string_view kHangulApplying = "한글 문서에 적용하는 중입니다.";
 
 // Appends to the transcript and moves the apply links when its older half
@@ -352,10 +353,10 @@ void on_transcript_link(PanelState& state, const ENLINK& link) {
     }
     return;
   }
-  if (apply_answer(state.target, context, answer) == ApplyOutcome::applied) {
-    show_message(state, kApplied, Style::note);
-  } else {
-    show_message(state, kNoEdit, Style::error);
+  switch (apply_answer(state.target, context, answer)) {
+    case ApplyOutcome::applied: show_message(state, kApplied, Style::note); break;
+    case ApplyOutcome::no_edit: show_message(state, kNoEdit, Style::error); break;
+    case ApplyOutcome::changed: show_message(state, kChanged, Style::error); break;
   }
 }
 

@@ -72,13 +72,16 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   }
   if (!copy.ready) log_line("사전 점검 통과 전 요청 창 " + hex_text(w));
 
-  // Personal data is replaced before anything is built from the texts, so
-  // no cut or preset can let a part of it through.
+  // The raw context is cut (never inside an identifier), then personal data
+  // is replaced before anything is built from the texts, so no preset can let
+  // a part of it through. The masked text is not cut again: everything the
+  // panel sent within the bound reaches the tool, as its apply expects.
+  const std::string_view sent_context = cut_context(context);
   std::optional<SessionMask::Masked> masked;
-  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, context);
+  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, sent_context);
   const TargetApp row = classify(copy.exe);
   auto prompt = masked ? build_prompt(row, copy.title, masked->text, masked->context, preset)
-                       : build_prompt(row, copy.title, text, context, preset);
+                       : build_prompt(row, copy.title, text, sent_context, preset);
   if (!prompt) {
     send_event(connection, DoneEvent{w, kPresetError});
     return;

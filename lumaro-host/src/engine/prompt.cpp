@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/context_cut.h"
 #include "base/placeholders.h"
 #include "base/utf8.h"
 
@@ -125,22 +126,22 @@ std::string system_prompt_for(const TargetApp& app, std::string_view title) {
 }  // namespace
 
 std::string_view cut_context(std::string_view context) noexcept {
-  if (context.size() <= kMaxContextBytes) return context;
-  size_t end = kMaxContextBytes;
-  // Back off over continuation bytes (10xxxxxx) so a character that straddles
-  // the limit is dropped whole; valid UTF-8 needs at most three steps.
-  while (end > 0 && (static_cast<unsigned char>(context[end]) & 0xC0) == 0x80) --end;
-  return context.substr(0, end);
+  return identifier_safe_cut(context, kMaxContextBytes);
 }
 
 std::optional<BuiltPrompt> build_prompt(const TargetApp& app, std::string_view title, std::string_view text,
                                         std::string_view context, std::string_view preset) {
-  const std::string_view cut = cut_context(context);
+  // Masking makes the cut text longer, by at most 2.5 times: the shortest
+  // e-mail address, "a@b.cd" (6 bytes), becomes at most "[이메일1000]" (15);
+  // every other kind grows less (13-digit registration numbers to at most
+  // 27 bytes, "123-45-67891" to at most 27). So the message's document stays
+  // within 81,920 bytes, and cutting it again would drop the end of what the
+  // panel's apply replaces.
   BuiltPrompt out;
-  out.context_bytes = cut.size();
+  out.context_bytes = context.size();
 
   if (!preset.empty()) {
-    std::string_view source = trim_unicode_space(cut);
+    std::string_view source = trim_unicode_space(context);
     if (source.empty()) source = trim_unicode_space(text);
     const Preset* found = nullptr;
     for (const Preset& p : kPresets) {
@@ -153,7 +154,7 @@ std::optional<BuiltPrompt> build_prompt(const TargetApp& app, std::string_view t
   }
 
   out.system_prompt = system_prompt_for(app, title);
-  out.message = is_blank(cut) ? std::string(text) : fill_placeholders("[문서]\n{}\n[/문서]\n\n{}", {cut, text});
+  out.message = is_blank(context) ? std::string(text) : fill_placeholders("[문서]\n{}\n[/문서]\n\n{}", {context, text});
   return out;
 }
 

@@ -13,7 +13,7 @@
 
 namespace lumaro {
 
-// Document text beyond this many bytes is cut (on a UTF-8 boundary).
+// Document text beyond this many bytes is cut (see cut_context).
 inline constexpr size_t kMaxContextBytes = 32768;
 
 // The only failure of build_prompt: an unknown preset, or a preset with no
@@ -29,16 +29,20 @@ inline constexpr char kKeepPlaceholders[] =
 struct BuiltPrompt {
   std::string system_prompt;
   std::string message;
-  size_t context_bytes = 0;  // length of the context after the cut
+  size_t context_bytes = 0;  // bytes of document text the message carries
 };
 
-// The longest prefix of `context` of at most kMaxContextBytes bytes that ends
-// on a UTF-8 character boundary.
+// What of a document's raw text may go: its front of at most
+// kMaxContextBytes, cut on a character boundary and never inside an
+// identifier (identifier_safe_cut). Cut before masking, never after: what the
+// panel sent within the bound reaches the tool whole, so the range its apply
+// replaces is the range the answer was made from.
 std::string_view cut_context(std::string_view context) noexcept;
 
 // `app` is the row classify() gave for the session's exe; `title` the panel's
 // window title (used whole); `text` the typed text (never trimmed or cut);
-// `context` the document text (may be empty); `preset` the preset id (may be
+// `context` the document text as it goes out (may be empty): cut with
+// cut_context, then masked, and used whole; `preset` the preset id (may be
 // empty). Nothing means kPresetError.
 std::optional<BuiltPrompt> build_prompt(const TargetApp& app, std::string_view title, std::string_view text,
                                         std::string_view context, std::string_view preset);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/context_cut.h"
 #include "base/utf8.h"
 #include "ipc/codec.h"
 
@@ -22,14 +23,6 @@ HelloRequest relay_hello(const RelayIdentity& me, std::string_view browser_name)
   return HelloRequest{me.pid, me.bits, "browser:" + sanitize_browser_name(browser_name)};
 }
 
-std::string_view cut_at_char_boundary(std::string_view text, size_t max_bytes) noexcept {
-  if (text.size() <= max_bytes) return text;
-  size_t end = max_bytes;
-  // Continuation bytes are 10xxxxxx; the cut goes before the character they belong to.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 std::optional<Request> translate_browser_message(std::string_view message, const RelayIdentity& me) {
   if (!is_valid_utf8(message)) return std::nullopt;
   std::optional<Request> request = decode_request(message);
@@ -44,7 +37,7 @@ std::optional<Request> translate_browser_message(std::string_view message, const
   }
   if (std::holds_alternative<ApplyRequest>(*request)) return std::nullopt;
   if (auto* send = std::get_if<SendRequest>(&*request)) {
-    send->context.resize(cut_at_char_boundary(send->context, kMaxRelayedContextBytes).size());
+    send->context.resize(identifier_safe_cut(send->context, kMaxRelayedContextBytes).size());
   }
   return request;
 }

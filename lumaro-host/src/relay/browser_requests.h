@@ -1,6 +1,6 @@
 // What the relay makes of a browser message before the host sees it: the
 // extension's "hello" becomes the relay's own, a question's context is cut
-// to the size a panel may send, and "apply" (the extension applies answers
+// to the size a panel may send, as a panel cuts it (identifier_safe_cut), and "apply" (the extension applies answers
 // itself) never passes. Pure functions of their input.
 #pragma once
 
@@ -27,9 +27,6 @@ std::string sanitize_browser_name(std::string_view name);
 
 // The relay's hello for a browser of that (unsanitised) name.
 HelloRequest relay_hello(const RelayIdentity& me, std::string_view browser_name);
-
-// `text` (valid UTF-8) cut to at most `max_bytes` at a character boundary.
-std::string_view cut_at_char_boundary(std::string_view text, size_t max_bytes) noexcept;
 
 // The request to pass on for one message from the browser, or nothing for a
 // message that is not UTF-8, not JSON, not a request, or an "apply".
