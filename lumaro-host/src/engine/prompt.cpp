@@ -95,6 +95,53 @@ constexpr Preset kPresets[] = {
 
 constexpr std::string_view kSelectionSlot = "{선택}";
 
+// The names of the tags that frame the texts sent to a tool: the document's
+// block here, the instruction and request parts of combined_prompt.
+constexpr std::string_view kFrameTagNames[] = {"문서", "지시", "요청"};
+// Full-width look-alikes of "[" and "]": a tag written with them reads the
+// same to a person but is no tag of ours.
+constexpr std::string_view kOpenLookAlike = "\xEF\xBC\xBB";   // U+FF3B
+constexpr std::string_view kCloseLookAlike = "\xEF\xBC\xBD";  // U+FF3D
+
+size_t skip_blanks(std::string_view text, size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i;
+}
+
+// The length of the frame tag ("[문서]", "[/문서]", "[ 지시 ]", ...) that
+// starts with the "[" at `at`, or 0.
+size_t frame_tag_at(std::string_view text, size_t at) {
+  size_t i = skip_blanks(text, at + 1);
+  if (i < text.size() && text[i] == '/') i = skip_blanks(text, i + 1);
+  for (std::string_view name : kFrameTagNames) {
+    if (!text.substr(i).starts_with(name)) continue;
+    const size_t end = skip_blanks(text, i + name.size());
+    if (end < text.size() && text[end] == ']') return end + 1 - at;
+  }
+  return 0;
+}
+
+// `text` with the brackets of every frame tag in it replaced by look-alikes,
+// so document text cannot end its block early or open a part of its own.
+// Every other byte stays as it is: the answer may quote the text, and the
+// user writes the answer back into the document.
+std::string neutralise_frame_tags(std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+    const size_t length = frame_tag_at(text, at);
+    if (length == 0) continue;
+    out.append(text, copied, at - copied);
+    out += kOpenLookAlike;
+    out.append(text, at + 1, length - 2);
+    out += kCloseLookAlike;
+    copied = at + length;
+    at = copied - 1;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 std::string replace_all(std::string_view pattern, std::string_view slot, std::string_view value) {
   std::string out;
   size_t i = 0;
@@ -141,19 +188,20 @@ std::optional<BuiltPrompt> build_prompt(const TargetApp& app, std::string_view t
 
   if (!preset.empty()) {
     std::string_view source = trim_unicode_space(cut);
-    if (source.empty()) source = trim_unicode_space(text);
+    const bool from_document = !source.empty();
+    if (!from_document) source = trim_unicode_space(text);
     const Preset* found = nullptr;
     for (const Preset& p : kPresets) {
       if (p.id == preset) found = &p;
     }
     if (!found || source.empty()) return std::nullopt;
     out.system_prompt = kPresetSystemPrompt;
-    out.message = replace_all(found->message, kSelectionSlot, source);
+    out.message = replace_all(found->message, kSelectionSlot, from_document ? neutralise_frame_tags(source) : std::string(source));
     return out;
   }
 
   out.system_prompt = system_prompt_for(app, title);
-  out.message = is_blank(cut) ? std::string(text) : fill_placeholders("[문서]\n{}\n[/문서]\n\n{}", {cut, text});
+  out.message = is_blank(cut) ? std::string(text) : fill_placeholders("[문서]\n{}\n[/문서]\n\n{}", {neutralise_frame_tags(cut), text});
   return out;
 }
 
