@@ -981,5 +981,31 @@ TEST_F(ChatEngineTest, ThePanelsSwitchSavesTellsEveryPanelAndTakesEffectOnTheNex
   EXPECT_EQ(workers.turns().at(2).message, "[문서]\n[전화번호1]\n[/문서]\n\nq");
 }
 
+// The window title goes out in the system prompt: a file name with a phone
+// number or a mail page with an address is masked with the question's table.
+TEST_F(ChatEngineTest, TheWindowTitleIsMaskedWithTheQuestion) {
+  notepad_panel_with_tools();
+  open(1, 7, "견적 010-1234-5678.txt - kim@example.com");
+  a->take();
+  engine.dispatch(1, SendRequest{7, "010-1234-5678 에게", "", "claude", "", ""});
+  const TurnRequest request = workers.turns().at(0);
+  EXPECT_EQ(request.message, "[전화번호1] 에게");
+  EXPECT_NE(request.system_prompt.find("titled \"견적 [전화번호1].txt - [이메일1]\""), std::string::npos)
+      << request.system_prompt;
+  for (const char* value : {"010-1234-5678", "kim@example.com"}) {
+    EXPECT_EQ(request.system_prompt.find(value), std::string::npos) << value;
+  }
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, "개인정보 3건 가리고 보냄 (전화번호 2, 이메일 1)");
+  engine.deliver(request.reply, TextItem{"[이메일1] 로 보냅니다", true});
+  engine.deliver(request.reply, FinishedItem{});
+  EXPECT_EQ(only<TextEvent>(a->take()).at(0).text, "kim@example.com 로 보냅니다");
+
+  // With masking off the title goes as it is.
+  engine.dispatch(1, MaskRequest{7, false});
+  engine.dispatch(1, SendRequest{7, "q", "", "claude", "", ""});
+  EXPECT_NE(workers.turns().at(1).system_prompt.find("titled \"견적 010-1234-5678.txt - kim@example.com\""),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace lumaro

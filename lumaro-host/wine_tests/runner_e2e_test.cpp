@@ -191,7 +191,7 @@ TEST_F(RunnerE2E, ClaudeTurnCarriesItsCommandLineAndStreamsBack) {
   ASSERT_GE(argv.size(), 12u);
   EXPECT_EQ(std::vector<std::string>(argv.end() - 4, argv.end()),
             (std::vector<std::string>{"--model", "sonnet", "--effort", "high"}));
-  EXPECT_NE(argv[10].find("The window is titled \"메모 \"따옴표\" & | > ^ ( ! %PATH% 끝\\\"."), std::string::npos) << argv[10];
+  EXPECT_NE(argv[10].find("The window is titled \"메모 \\\"따옴표\\\" & | > ^ ( ! %PATH% 끝\\\\\"."), std::string::npos) << argv[10];
   EXPECT_EQ(record["stdin"], "[문서]\n문서 본문\n[/문서]\n\n질문");
   expect_turns_left_nothing();
 
@@ -624,7 +624,9 @@ TEST_F(RunnerE2E, HostileTextThroughABatchFileStaysOneArgument) {
   EXPECT_EQ(done_error(turn(c, SendRequest{8, "q", "", "claude", "", ""})), "");
   EXPECT_EQ(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "a command ran";
   const Args args = tool_args(tools.last_record_with(L"roaming\\npm\\claude-real", "--append-system-prompt"));
-  EXPECT_NE(arg_after(args, "--append-system-prompt").find("The window is titled \"" + title + "\"."), std::string::npos);
+  const auto prompt = build_prompt(classify(kNotepad), title, "q", "", "");
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(arg_after(args, "--append-system-prompt"), prompt->system_prompt);
 }
 
 }  // namespace

@@ -73,11 +73,12 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   if (!copy.ready) log_line("사전 점검 통과 전 요청 창 " + hex_text(w));
 
   // Personal data is replaced before anything is built from the texts, so
-  // no cut or preset can let a part of it through.
+  // no cut or preset can let a part of it through; the window title (a file
+  // name, a mail subject) goes out too, so it is masked with them.
   std::optional<SessionMask::Masked> masked;
-  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, context);
+  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, context, copy.title);
   const TargetApp row = classify(copy.exe);
-  auto prompt = masked ? build_prompt(row, copy.title, masked->text, masked->context, preset)
+  auto prompt = masked ? build_prompt(row, masked->title, masked->text, masked->context, preset)
                        : build_prompt(row, copy.title, text, context, preset);
   if (!prompt) {
     send_event(connection, DoneEvent{w, kPresetError});

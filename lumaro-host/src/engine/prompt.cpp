@@ -142,6 +142,46 @@ std::string neutralise_frame_tags(std::string_view text) {
   return out;
 }
 
+void append_hex_escape(std::string& out, unsigned code) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(code >> shift) & 0xF];
+}
+
+// The window title as the text between the templates' double quotes, escaped
+// the way a JSON string is: a quote, a backslash, a line break or another
+// control character in it cannot end the quoted part or start a line of
+// its own.
+std::string quoted_title(std::string_view title) {
+  std::string out;
+  out.reserve(title.size());
+  for (size_t i = 0; i < title.size(); ++i) {
+    const auto c = static_cast<unsigned char>(title[i]);
+    const auto next = [&](size_t k) { return i + k < title.size() ? static_cast<unsigned char>(title[i + k]) : 0u; };
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      append_hex_escape(out, c);
+    } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {  // U+0080..U+009F, NEL among them
+      append_hex_escape(out, next(1));
+      i += 1;
+    } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {  // U+2028, U+2029
+      append_hex_escape(out, 0x2000 | (next(2) - 0x80));
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return neutralise_frame_tags(out);
+}
+
 std::string replace_all(std::string_view pattern, std::string_view slot, std::string_view value) {
   std::string out;
   size_t i = 0;
@@ -153,7 +193,9 @@ std::string replace_all(std::string_view pattern, std::string_view slot, std::st
   return out;
 }
 
-std::string system_prompt_for(const TargetApp& app, std::string_view title) {
+std::string system_prompt_for(const TargetApp& app, std::string_view raw_title) {
+  const std::string quoted = quoted_title(raw_title);
+  const std::string_view title = quoted;
   switch (app.kind) {
     case TargetKind::Connector:
       return fill_placeholders(kConnectorTemplate, {app.display, app.description, title, app.connector.name});

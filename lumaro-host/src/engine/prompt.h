@@ -37,7 +37,7 @@ struct BuiltPrompt {
 std::string_view cut_context(std::string_view context) noexcept;
 
 // `app` is the row classify() gave for the session's exe; `title` the panel's
-// window title (used whole); `text` the typed
+// window title (used whole, escaped as a quoted string); `text` the typed
 // text (never trimmed or cut); `context` the document text (may be empty),
 // whose own "[문서]", "[/문서]", "[지시]" or "[요청]" tags are sent with
 // full-width brackets so they cannot end or open a part of the prompt;
