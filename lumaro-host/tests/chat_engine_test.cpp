@@ -1007,5 +1007,28 @@ TEST_F(ChatEngineTest, TheWindowTitleIsMaskedWithTheQuestion) {
             std::string::npos);
 }
 
+// "새 대화" starts a new table: a placeholder of the new conversation never
+// brings back a value of the one before.
+TEST_F(ChatEngineTest, ANewConversationStartsANewMaskingTable) {
+  notepad_panel_with_tools();
+  engine.dispatch(1, SendRequest{7, "q", "연락처 010-1111-2222", "claude", "", ""});
+  engine.deliver(workers.turns().at(0).reply, FinishedItem{});
+
+  engine.dispatch(1, ResetRequest{7, "claude", ""});
+  engine.dispatch(1, SendRequest{7, "q", "연락처 010-3333-4444", "claude", "", ""});
+  const TurnRequest second = workers.turns().at(1);
+  EXPECT_EQ(second.message, "[문서]\n연락처 [전화번호1]\n[/문서]\n\nq");
+  a->take();
+  engine.deliver(second.reply, TextItem{"[전화번호1] / [전화번호2]", true});
+  engine.deliver(second.reply, FinishedItem{});
+  EXPECT_EQ(only<TextEvent>(a->take()).at(0).text, "010-3333-4444 / [전화번호2]");
+
+  // A new conversation without personal data has nothing to put back.
+  engine.dispatch(1, ResetRequest{7, "claude", ""});
+  engine.dispatch(1, SendRequest{7, "q", "요약할 글", "claude", "", ""});
+  EXPECT_FALSE(workers.turns().at(2).reply.restore);
+  EXPECT_EQ(workers.turns().at(2).system_prompt.find(kKeepPlaceholders), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lumaro

@@ -283,6 +283,9 @@ void ChatEngine::on_reset(ConnectionId connection, const ResetRequest& r) {
   auto it = s->sessions.find({connection, r.w});
   if (it == s->sessions.end()) return;
   it->second.resume_ids.clear();
+  // A new conversation must not put an earlier one's values back where its
+  // answers happen to write the same placeholder.
+  it->second.mask.reset();
   if (valid_resume_id(r.session)) {
     it->second.resume_ids[std::string(provider_id(provider_or_default(r.provider)))] = r.session;
   }

@@ -67,8 +67,9 @@ struct PanelSession {
   bool reading_hangul = false;                     // a Hangul read step runs before the turn
   bool stop_while_reading = false;                 // "stop" came during that read: no turn follows
   bool ready = false;
-  // Placeholders for the personal data of this panel's questions; made at
-  // the first question, shared with nothing but the turns.
+  // Placeholders for the personal data of this panel's conversation; made
+  // at its first question, shared with nothing but the turns, and dropped
+  // when the panel starts a new conversation.
   std::shared_ptr<SessionMask> mask;
 };
 
