@@ -401,7 +401,9 @@ TEST_P(RunnerCommandLines, TheToolGetsExactlyItsCommandLineInputAndEnvironment) 
     }
     EXPECT_EQ(record["env"][name], value) << name;
   }
-  EXPECT_EQ(record["cwd"], to_utf8(profile));
+  // Every tool runs in the host's own work folder, never in the user's home,
+  // whose files a tool would list or read.
+  EXPECT_EQ(record["cwd"], to_utf8(data + L"\\Lumaro\\work"));
 
   // The connector's configuration: Claude Code reads a file made for the
   // turn, agy its own list in the home folder, which stays.
