@@ -1030,5 +1030,39 @@ TEST_F(ChatEngineTest, ANewConversationStartsANewMaskingTable) {
   EXPECT_EQ(workers.turns().at(2).system_prompt.find(kKeepPlaceholders), std::string::npos);
 }
 
+// The host's orderly stop (--quit, log-off) closes the pipes right after
+// cancelling: every running turn must end as a user's stop ends it, at once,
+// and once.
+TEST_F(ChatEngineTest, TheHostsStopEndsEveryRunningTurnAsStopped) {
+  notepad_panel_with_tools();
+  hello(2, "C:\\Windows\\notepad.exe");
+  open(2, 8);
+  open(1, 9);  // idle: told nothing
+  env.join_all();
+  engine.dispatch(1, SendRequest{7, "q", "글", "claude", "", ""});
+  const auto first_job = workers.last_job();
+  engine.dispatch(2, SendRequest{8, "q", "글", "chatgpt", "", ""});
+  const auto second_job = workers.last_job();
+  const auto turns = workers.turns();
+  ASSERT_EQ(turns.size(), 2u);
+  engine.deliver(turns[0].reply, TextItem{"앞부분", true});
+  a->take();
+  b->take();
+
+  engine.cancel_all_jobs();
+  EXPECT_TRUE(first_job->cancelled() && second_job->cancelled());
+  EXPECT_EQ(encoded(a->take()), std::vector<std::string>{R"({"error":"멈췄습니다","t":"done","w":7})"});
+  EXPECT_EQ(encoded(b->take()), std::vector<std::string>{R"({"error":"멈췄습니다","t":"done","w":8})"});
+  EXPECT_FALSE(session(1, 7).job);
+  EXPECT_FALSE(session(2, 8).job);
+
+  // What the cancelled jobs still deliver is no longer their panels'.
+  engine.deliver(turns[0].reply, TextItem{"뒷부분", false});
+  engine.deliver(turns[0].reply, FinishedItem{"conv-1", std::nullopt});
+  engine.deliver(turns[1].reply, FinishedItem{std::nullopt, std::string("오류")});
+  EXPECT_TRUE(a->take().empty());
+  EXPECT_TRUE(b->take().empty());
+}
+
 }  // namespace
 }  // namespace lumaro

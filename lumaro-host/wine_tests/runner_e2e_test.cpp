@@ -508,6 +508,23 @@ TEST_F(RunnerE2E, StopTerminatesTheToolAndFailuresReachThePanel) {
   EXPECT_EQ(done_error(turn(c, SendRequest{6, "q", "", "claude", "", ""})), "인증이 필요합니다");
 }
 
+// --quit stops the host while a tool answers: the panel sees the turn end as
+// stopped before the pipe closes, as after its own stop.
+TEST_F(RunnerE2E, TheHostsStopEndsARunningTurnAsStopped) {
+  const std::wstring claude = tools.install(L"claude.exe", "only -p\nout {\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-9\"}\nwait\n");
+  start({{L"LUMARO_CLAUDE", claude}});
+  Client c;
+  open_panel(c, 7, "t");
+  ASSERT_TRUE(c.send(SendRequest{7, "q", "", "claude", "", ""}));
+  wait_for_start(L"claude", "-p");
+  HostProcess quit = start_host(data, L"--quit");
+  ASSERT_TRUE(quit.process);
+  EXPECT_EQ(done_error(rest_of_turn(c, 7)), "멈췄습니다");
+  EXPECT_TRUE(c.closed_by_host(kWaitMs));
+  ASSERT_TRUE(host.wait(kWaitMs));
+  expect_no_tool_running();
+}
+
 TEST_F(RunnerE2E, StopEndsToolsBehindBatchFilesWithAllTheyStartedAndTheirFiles) {
   // Behind an npm shim the tool runs as cmd.exe and the program the shim
   // starts, which holds the output pipes: ending cmd.exe alone would leave it

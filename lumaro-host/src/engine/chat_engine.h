@@ -89,6 +89,8 @@ class ChatEngine {
 
   void dispatch(ConnectionId connection, const Request& request);
   void forget_connection(ConnectionId connection);
+  // The host's orderly stop: every running turn is cancelled and ends at once
+  // with the stopped "done"; what its job delivers afterwards is dropped.
   void cancel_all_jobs();
 
   // Queues the event on the connection's outbox; dropped when it is gone.

@@ -150,9 +150,13 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   // stop that came in meanwhile hit the placeholder, so pass it on to the real
   // job. A panel closed meanwhile has nobody to answer: its job ends too.
   bool cancel_now = false;
+  // The panel has moved on (opened again, or the host's stop ended this
+  // turn and said so): a failed start tells it nothing.
+  bool moved_on = false;
   {
     auto s = lock();
     auto it = s->sessions.find({connection, w});
+    moved_on = it != s->sessions.end() && it->second.turn != turn;
     if (it == s->sessions.end() || it->second.turn != turn || !it->second.job || !it->second.job->is_placeholder()) {
       cancel_now = job != nullptr;
     } else if (!job) {
@@ -163,7 +167,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
     }
   }
   if (!job) {
-    send_event(connection, DoneEvent{w, started.error().text});
+    if (!moved_on) send_event(connection, DoneEvent{w, started.error().text});
     return;
   }
   if (cancel_now) job->cancel();
