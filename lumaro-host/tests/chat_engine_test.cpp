@@ -1024,5 +1024,88 @@ TEST_F(ChatEngineTest, ThePanelsSwitchSavesTellsEveryPanelAndTakesEffectOnTheNex
   EXPECT_EQ(workers.turns().at(2).message, "[문서]\n[전화번호1]\n[/문서]\n\nq");
 }
 
+// The window title goes out in the system prompt: a file name with a phone
+// number or a mail page with an address is masked with the question's table.
+TEST_F(ChatEngineTest, TheWindowTitleIsMaskedWithTheQuestion) {
+  notepad_panel_with_tools();
+  open(1, 7, "견적 010-1234-5678.txt - kim@example.com");
+  a->take();
+  engine.dispatch(1, SendRequest{7, "010-1234-5678 에게", "", "claude", "", ""});
+  const TurnRequest request = workers.turns().at(0);
+  EXPECT_EQ(request.message, "[전화번호1] 에게");
+  EXPECT_NE(request.system_prompt.find("titled \"견적 [전화번호1].txt - [이메일1]\""), std::string::npos)
+      << request.system_prompt;
+  for (const char* value : {"010-1234-5678", "kim@example.com"}) {
+    EXPECT_EQ(request.system_prompt.find(value), std::string::npos) << value;
+  }
+  EXPECT_EQ(only<NoteEvent>(a->take()).at(0).text, "개인정보 3건 가리고 보냄 (전화번호 2, 이메일 1)");
+  engine.deliver(request.reply, TextItem{"[이메일1] 로 보냅니다", true});
+  engine.deliver(request.reply, FinishedItem{});
+  EXPECT_EQ(only<TextEvent>(a->take()).at(0).text, "kim@example.com 로 보냅니다");
+
+  // With masking off the title goes as it is.
+  engine.dispatch(1, MaskRequest{7, false});
+  engine.dispatch(1, SendRequest{7, "q", "", "claude", "", ""});
+  EXPECT_NE(workers.turns().at(1).system_prompt.find("titled \"견적 010-1234-5678.txt - kim@example.com\""),
+            std::string::npos);
+}
+
+// "새 대화" starts a new table: a placeholder of the new conversation never
+// brings back a value of the one before.
+TEST_F(ChatEngineTest, ANewConversationStartsANewMaskingTable) {
+  notepad_panel_with_tools();
+  engine.dispatch(1, SendRequest{7, "q", "연락처 010-1111-2222", "claude", "", ""});
+  engine.deliver(workers.turns().at(0).reply, FinishedItem{});
+
+  engine.dispatch(1, ResetRequest{7, "claude", ""});
+  engine.dispatch(1, SendRequest{7, "q", "연락처 010-3333-4444", "claude", "", ""});
+  const TurnRequest second = workers.turns().at(1);
+  EXPECT_EQ(second.message, "[문서]\n연락처 [전화번호1]\n[/문서]\n\nq");
+  a->take();
+  engine.deliver(second.reply, TextItem{"[전화번호1] / [전화번호2]", true});
+  engine.deliver(second.reply, FinishedItem{});
+  EXPECT_EQ(only<TextEvent>(a->take()).at(0).text, "010-3333-4444 / [전화번호2]");
+
+  // A new conversation without personal data has nothing to put back.
+  engine.dispatch(1, ResetRequest{7, "claude", ""});
+  engine.dispatch(1, SendRequest{7, "q", "요약할 글", "claude", "", ""});
+  EXPECT_FALSE(workers.turns().at(2).reply.restore);
+  EXPECT_EQ(workers.turns().at(2).system_prompt.find(kKeepPlaceholders), std::string::npos);
+}
+
+// The host's orderly stop (--quit, log-off) closes the pipes right after
+// cancelling: every running turn must end as a user's stop ends it, at once,
+// and once.
+TEST_F(ChatEngineTest, TheHostsStopEndsEveryRunningTurnAsStopped) {
+  notepad_panel_with_tools();
+  hello(2, "C:\\Windows\\notepad.exe");
+  open(2, 8);
+  open(1, 9);  // idle: told nothing
+  env.join_all();
+  engine.dispatch(1, SendRequest{7, "q", "글", "claude", "", ""});
+  const auto first_job = workers.last_job();
+  engine.dispatch(2, SendRequest{8, "q", "글", "chatgpt", "", ""});
+  const auto second_job = workers.last_job();
+  const auto turns = workers.turns();
+  ASSERT_EQ(turns.size(), 2u);
+  engine.deliver(turns[0].reply, TextItem{"앞부분", true});
+  a->take();
+  b->take();
+
+  engine.cancel_all_jobs();
+  EXPECT_TRUE(first_job->cancelled() && second_job->cancelled());
+  EXPECT_EQ(encoded(a->take()), std::vector<std::string>{R"({"error":"멈췄습니다","t":"done","w":7})"});
+  EXPECT_EQ(encoded(b->take()), std::vector<std::string>{R"({"error":"멈췄습니다","t":"done","w":8})"});
+  EXPECT_FALSE(session(1, 7).job);
+  EXPECT_FALSE(session(2, 8).job);
+
+  // What the cancelled jobs still deliver is no longer their panels'.
+  engine.deliver(turns[0].reply, TextItem{"뒷부분", false});
+  engine.deliver(turns[0].reply, FinishedItem{"conv-1", std::nullopt});
+  engine.deliver(turns[1].reply, FinishedItem{std::nullopt, std::string("오류")});
+  EXPECT_TRUE(a->take().empty());
+  EXPECT_TRUE(b->take().empty());
+}
+
 }  // namespace
 }  // namespace lumaro

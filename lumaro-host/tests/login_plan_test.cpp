@@ -28,7 +28,7 @@ TEST(LoginCommand, ArgumentsFolderAndInputPerTool) {
       {CliKind::ClaudeCode, " console", {{"auth", "login", "--claudeai"}, "C:\\U", false}},
       {CliKind::Codex, "sso", {{"login"}, "C:\\U", false}},
       {CliKind::GeminiCli, "console", {{"-p", prompt, "--skip-trust"}, "C:\\D\\gemini-home", true}},
-      {CliKind::Agy, "", {{"--print=" + prompt}, "C:\\U", false}},
+      {CliKind::Agy, "", {{"--print=" + prompt}, "C:\\D\\work", false}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(login_command(c.kind, c.method, "C:\\U", "C:\\D"), c.command)

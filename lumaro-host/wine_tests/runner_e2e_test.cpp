@@ -191,7 +191,7 @@ TEST_F(RunnerE2E, ClaudeTurnCarriesItsCommandLineAndStreamsBack) {
   ASSERT_GE(argv.size(), 12u);
   EXPECT_EQ(std::vector<std::string>(argv.end() - 4, argv.end()),
             (std::vector<std::string>{"--model", "sonnet", "--effort", "high"}));
-  EXPECT_NE(argv[10].find("The window is titled \"메모 \"따옴표\" & | > ^ ( ! %PATH% 끝\\\"."), std::string::npos) << argv[10];
+  EXPECT_NE(argv[10].find("The window is titled \"메모 \\\"따옴표\\\" & | > ^ ( ! %PATH% 끝\\\\\"."), std::string::npos) << argv[10];
   EXPECT_EQ(record["stdin"], "[문서]\n문서 본문\n[/문서]\n\n질문");
   expect_turns_left_nothing();
 
@@ -401,7 +401,9 @@ TEST_P(RunnerCommandLines, TheToolGetsExactlyItsCommandLineInputAndEnvironment) 
     }
     EXPECT_EQ(record["env"][name], value) << name;
   }
-  EXPECT_EQ(record["cwd"], to_utf8(profile));
+  // Every tool runs in the host's own work folder, never in the user's home,
+  // whose files a tool would list or read.
+  EXPECT_EQ(record["cwd"], to_utf8(data + L"\\Lumaro\\work"));
 
   // The connector's configuration: Claude Code reads a file made for the
   // turn, agy its own list in the home folder, which stays.
@@ -504,6 +506,23 @@ TEST_F(RunnerE2E, StopTerminatesTheToolAndFailuresReachThePanel) {
   // stand-in reads its script at each start).
   tools.write(L"claude.script", "err 인증이 필요합니다\nexit 1\n");
   EXPECT_EQ(done_error(turn(c, SendRequest{6, "q", "", "claude", "", ""})), "인증이 필요합니다");
+}
+
+// --quit stops the host while a tool answers: the panel sees the turn end as
+// stopped before the pipe closes, as after its own stop.
+TEST_F(RunnerE2E, TheHostsStopEndsARunningTurnAsStopped) {
+  const std::wstring claude = tools.install(L"claude.exe", "only -p\nout {\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-9\"}\nwait\n");
+  start({{L"LUMARO_CLAUDE", claude}});
+  Client c;
+  open_panel(c, 7, "t");
+  ASSERT_TRUE(c.send(SendRequest{7, "q", "", "claude", "", ""}));
+  wait_for_start(L"claude", "-p");
+  HostProcess quit = start_host(data, L"--quit");
+  ASSERT_TRUE(quit.process);
+  EXPECT_EQ(done_error(rest_of_turn(c, 7)), "멈췄습니다");
+  EXPECT_TRUE(c.closed_by_host(kWaitMs));
+  ASSERT_TRUE(host.wait(kWaitMs));
+  expect_no_tool_running();
 }
 
 TEST_F(RunnerE2E, StopEndsToolsBehindBatchFilesWithAllTheyStartedAndTheirFiles) {
@@ -624,7 +643,9 @@ TEST_F(RunnerE2E, HostileTextThroughABatchFileStaysOneArgument) {
   EXPECT_EQ(done_error(turn(c, SendRequest{8, "q", "", "claude", "", ""})), "");
   EXPECT_EQ(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "a command ran";
   const Args args = tool_args(tools.last_record_with(L"roaming\\npm\\claude-real", "--append-system-prompt"));
-  EXPECT_NE(arg_after(args, "--append-system-prompt").find("The window is titled \"" + title + "\"."), std::string::npos);
+  const auto prompt = build_prompt(classify(kNotepad), title, "q", "", "");
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(arg_after(args, "--append-system-prompt"), prompt->system_prompt);
 }
 
 }  // namespace

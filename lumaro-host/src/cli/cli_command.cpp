@@ -132,4 +132,6 @@ CliCommand build_cli_command(std::string_view path, std::string_view data_dir, c
   return command;
 }
 
+std::string tool_work_dir(std::string_view data_dir) { return join_path(data_dir, "work"); }
+
 }  // namespace lumaro

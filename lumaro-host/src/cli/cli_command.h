@@ -57,6 +57,13 @@ std::optional<std::string> search_path(const std::optional<std::string>& path_en
 // match on PATH, else nothing.
 std::optional<std::string> find_cli(Provider provider, const CliEnvironment& env, const PathExists& exists);
 
+// data_dir\work: the folder every AI tool turn runs in. It is ours and holds
+// nothing of the user's, because a tool's current folder is what it looks
+// around in (one sends a listing of it with every question, others may read
+// its files); it is always the same folder, because the tools file their
+// conversations by it and resume them from there. Created before each start.
+std::string tool_work_dir(std::string_view data_dir);
+
 // How to start a tool; callers append their own arguments to `args` and add
 // their own variables to `env`.
 struct CliCommand {

@@ -47,7 +47,11 @@ LoginCommand login_command(CliKind kind, std::string_view method, std::string_vi
       command.working_dir = join_path(data_dir, "gemini-home");
       command.stdin_pipe = true;
       break;
-    case CliKind::Agy: command.args = {std::string("--print=") + kLoginCheckPrompt}; break;
+    case CliKind::Agy:
+      // A question to the model like any turn's, so it runs where turns run.
+      command.args = {std::string("--print=") + kLoginCheckPrompt};
+      command.working_dir = tool_work_dir(data_dir);
+      break;
   }
   return command;
 }

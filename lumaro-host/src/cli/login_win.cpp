@@ -86,6 +86,7 @@ bool start_login(ChatEngine& engine, const LoginStart& start) {
   const LoginCommand command = login_command(kind, start.method, env.home_dir, data);
   if (kind == CliKind::GeminiCli) prepare_gemini_settings(data);
 
+  create_directories(to_wide(command.working_dir));  // our own folders may not exist yet
   auto prepared = tool_launch(*path, command.args, command.working_dir);
   if (!prepared) {
     engine.send_event(connection, NoteEvent{w, fill_message(kLoginStartFailed, prepared.error().text)});

@@ -95,7 +95,9 @@ Result<JobHandle, UserText> start_cli_job(ChatEngine& engine, TurnRequest reques
   }
   if (config_lock.owns_lock()) config_lock.unlock();
 
-  auto prepared = tool_launch(*path, invocation.args, env.home_dir);
+  const std::string work_dir = tool_work_dir(data_dir_utf8());
+  create_directories(to_wide(work_dir));  // a failure shows as the start's own
+  auto prepared = tool_launch(*path, invocation.args, work_dir);
   if (!prepared) {
     delete_temporary(invocation.files);
     return UserText{std::string(provider_label(p)) + " 를 실행하지 못했습니다: " + prepared.error().text};

@@ -289,6 +289,9 @@ void ChatEngine::on_reset(ConnectionId connection, const ResetRequest& r) {
   auto it = s->sessions.find({connection, r.w});
   if (it == s->sessions.end()) return;
   it->second.resume_ids.clear();
+  // A new conversation must not put an earlier one's values back where its
+  // answers happen to write the same placeholder.
+  it->second.mask.reset();
   if (valid_resume_id(r.session)) {
     it->second.resume_ids[std::string(provider_id(provider_or_default(r.provider)))] = r.session;
   }
@@ -416,12 +419,34 @@ void ChatEngine::forget_connection(ConnectionId connection) {
 }
 
 void ChatEngine::cancel_all_jobs() {
-  // Cancelling only sets a flag or terminates a process; it never waits, so
-  // it is safe under the lock and matches "cancel every job at this moment".
-  auto s = lock();
-  for (auto& [key, session] : s->sessions) {
-    if (session.job) session.job->cancel();
+  // The host is stopping and its pipes close right after this: each running
+  // turn ends here as stopped, its "done" queued before the pipes close, as
+  // a user's stop would end it. The turn stops being its panel's, so what
+  // the cancelled job still delivers (its finished item among it) is dropped
+  // and the panel gets one "done".
+  struct Running {
+    SessionKey key;
+    JobHandle job;
+  };
+  std::vector<Running> running;
+  {
+    auto s = lock();
+    for (auto& [key, session] : s->sessions) {
+      // A Hangul read under way starts no tool after this.
+      if (session.reading_hangul) session.stop_while_reading = true;
+      if (!session.job) continue;
+      running.push_back({key, *session.job});
+      session.hangul_answers.finish(session.turn, false);
+      session.job.reset();
+      session.stopped = false;
+      session.turn = ++s->last_turn;
+    }
   }
+  for (const Running& r : running) {
+    r.job.cancel();
+    send_event(r.key.connection, DoneEvent{r.key.window, std::string(kStoppedError)});
+  }
+  if (!running.empty()) log_line("종료로 멈춘 응답 " + std::to_string(running.size()) + "개");
 }
 
 }  // namespace lumaro

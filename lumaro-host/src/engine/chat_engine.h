@@ -67,8 +67,9 @@ struct PanelSession {
   bool reading_hangul = false;                     // a Hangul read step runs before the turn
   bool stop_while_reading = false;                 // "stop" came during that read: no turn follows
   bool ready = false;
-  // Placeholders for the personal data of this panel's questions; made at
-  // the first question, shared with nothing but the turns.
+  // Placeholders for the personal data of this panel's conversation; made
+  // at its first question, shared with nothing but the turns, and dropped
+  // when the panel starts a new conversation.
   std::shared_ptr<SessionMask> mask;
 };
 
@@ -88,6 +89,8 @@ class ChatEngine {
 
   void dispatch(ConnectionId connection, const Request& request);
   void forget_connection(ConnectionId connection);
+  // The host's orderly stop: every running turn is cancelled and ends at once
+  // with the stopped "done"; what its job delivers afterwards is dropped.
   void cancel_all_jobs();
 
   // Queues the event on the connection's outbox; dropped when it is gone.

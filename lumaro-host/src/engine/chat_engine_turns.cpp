@@ -74,13 +74,15 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
 
   // The raw context is cut (never inside an identifier), then personal data
   // is replaced before anything is built from the texts, so no preset can let
-  // a part of it through. The masked text is not cut again: everything the
-  // panel sent within the bound reaches the tool, as its apply expects.
+  // a part of it through; the window title (a file name, a mail subject)
+  // goes out too, so it is masked with them. The masked text is not cut
+  // again: everything the panel sent within the bound reaches the tool, as
+  // its apply expects.
   const std::string_view sent_context = cut_context(context);
   std::optional<SessionMask::Masked> masked;
-  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, sent_context);
+  if (copy.mask_personal && copy.mask) masked = copy.mask->mask(text, sent_context, copy.title);
   const TargetApp row = classify(copy.exe);
-  auto prompt = masked ? build_prompt(row, copy.title, masked->text, masked->context, preset)
+  auto prompt = masked ? build_prompt(row, masked->title, masked->text, masked->context, preset)
                        : build_prompt(row, copy.title, text, sent_context, preset);
   if (!prompt) {
     send_event(connection, DoneEvent{w, kPresetError});
@@ -152,9 +154,13 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
   // stop that came in meanwhile hit the placeholder, so pass it on to the real
   // job. A panel closed meanwhile has nobody to answer: its job ends too.
   bool cancel_now = false;
+  // The panel has moved on (opened again, or the host's stop ended this
+  // turn and said so): a failed start tells it nothing.
+  bool moved_on = false;
   {
     auto s = lock();
     auto it = s->sessions.find({connection, w});
+    moved_on = it != s->sessions.end() && it->second.turn != turn;
     if (it == s->sessions.end() || it->second.turn != turn || !it->second.job || !it->second.job->is_placeholder()) {
       cancel_now = job != nullptr;
     } else if (!job) {
@@ -165,7 +171,7 @@ void ChatEngine::start_turn(ConnectionId connection, WindowId w, const std::stri
     }
   }
   if (!job) {
-    send_event(connection, DoneEvent{w, started.error().text});
+    if (!moved_on) send_event(connection, DoneEvent{w, started.error().text});
     return;
   }
   if (cancel_now) job->cancel();

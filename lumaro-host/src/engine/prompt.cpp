@@ -96,6 +96,93 @@ constexpr Preset kPresets[] = {
 
 constexpr std::string_view kSelectionSlot = "{선택}";
 
+// The names of the tags that frame the texts sent to a tool: the document's
+// block here, the instruction and request parts of combined_prompt.
+constexpr std::string_view kFrameTagNames[] = {"문서", "지시", "요청"};
+// Full-width look-alikes of "[" and "]": a tag written with them reads the
+// same to a person but is no tag of ours.
+constexpr std::string_view kOpenLookAlike = "\xEF\xBC\xBB";   // U+FF3B
+constexpr std::string_view kCloseLookAlike = "\xEF\xBC\xBD";  // U+FF3D
+
+size_t skip_blanks(std::string_view text, size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i;
+}
+
+// The length of the frame tag ("[문서]", "[/문서]", "[ 지시 ]", ...) that
+// starts with the "[" at `at`, or 0.
+size_t frame_tag_at(std::string_view text, size_t at) {
+  size_t i = skip_blanks(text, at + 1);
+  if (i < text.size() && text[i] == '/') i = skip_blanks(text, i + 1);
+  for (std::string_view name : kFrameTagNames) {
+    if (!text.substr(i).starts_with(name)) continue;
+    const size_t end = skip_blanks(text, i + name.size());
+    if (end < text.size() && text[end] == ']') return end + 1 - at;
+  }
+  return 0;
+}
+
+// `text` with the brackets of every frame tag in it replaced by look-alikes,
+// so document text cannot end its block early or open a part of its own.
+// Every other byte stays as it is: the answer may quote the text, and the
+// user writes the answer back into the document.
+std::string neutralise_frame_tags(std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+    const size_t length = frame_tag_at(text, at);
+    if (length == 0) continue;
+    out.append(text, copied, at - copied);
+    out += kOpenLookAlike;
+    out.append(text, at + 1, length - 2);
+    out += kCloseLookAlike;
+    copied = at + length;
+    at = copied - 1;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+void append_hex_escape(std::string& out, unsigned code) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(code >> shift) & 0xF];
+}
+
+// The window title as the text between the templates' double quotes, escaped
+// the way a JSON string is: a quote, a backslash, a line break or another
+// control character in it cannot end the quoted part or start a line of
+// its own.
+std::string quoted_title(std::string_view title) {
+  std::string out;
+  out.reserve(title.size());
+  for (size_t i = 0; i < title.size(); ++i) {
+    const auto c = static_cast<unsigned char>(title[i]);
+    const auto next = [&](size_t k) { return i + k < title.size() ? static_cast<unsigned char>(title[i + k]) : 0u; };
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      append_hex_escape(out, c);
+    } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {  // U+0080..U+009F, NEL among them
+      append_hex_escape(out, next(1));
+      i += 1;
+    } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {  // U+2028, U+2029
+      append_hex_escape(out, 0x2000 | (next(2) - 0x80));
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return neutralise_frame_tags(out);
+}
+
 std::string replace_all(std::string_view pattern, std::string_view slot, std::string_view value) {
   std::string out;
   size_t i = 0;
@@ -107,7 +194,9 @@ std::string replace_all(std::string_view pattern, std::string_view slot, std::st
   return out;
 }
 
-std::string system_prompt_for(const TargetApp& app, std::string_view title) {
+std::string system_prompt_for(const TargetApp& app, std::string_view raw_title) {
+  const std::string quoted = quoted_title(raw_title);
+  const std::string_view title = quoted;
   switch (app.kind) {
     case TargetKind::Connector:
       return fill_placeholders(kConnectorTemplate, {app.display, app.description, title, app.connector.name});
@@ -142,19 +231,21 @@ std::optional<BuiltPrompt> build_prompt(const TargetApp& app, std::string_view t
 
   if (!preset.empty()) {
     std::string_view source = trim_unicode_space(context);
-    if (source.empty()) source = trim_unicode_space(text);
+    const bool from_document = !source.empty();
+    if (!from_document) source = trim_unicode_space(text);
     const Preset* found = nullptr;
     for (const Preset& p : kPresets) {
       if (p.id == preset) found = &p;
     }
     if (!found || source.empty()) return std::nullopt;
     out.system_prompt = kPresetSystemPrompt;
-    out.message = replace_all(found->message, kSelectionSlot, source);
+    out.message = replace_all(found->message, kSelectionSlot, from_document ? neutralise_frame_tags(source) : std::string(source));
     return out;
   }
 
   out.system_prompt = system_prompt_for(app, title);
-  out.message = is_blank(context) ? std::string(text) : fill_placeholders("[문서]\n{}\n[/문서]\n\n{}", {context, text});
+  out.message = is_blank(context) ? std::string(text)
+                                  : fill_placeholders("[문서]\n{}\n[/문서]\n\n{}", {neutralise_frame_tags(context), text});
   return out;
 }
 

@@ -40,10 +40,12 @@ struct BuiltPrompt {
 std::string_view cut_context(std::string_view context) noexcept;
 
 // `app` is the row classify() gave for the session's exe; `title` the panel's
-// window title (used whole); `text` the typed text (never trimmed or cut);
-// `context` the document text as it goes out (may be empty): cut with
-// cut_context, then masked, and used whole; `preset` the preset id (may be
-// empty). Nothing means kPresetError.
+// window title (used whole, escaped as a quoted string); `text` the typed
+// text (never trimmed or cut); `context` the document text as it goes out
+// (may be empty): cut with cut_context, then masked, and used whole; its own
+// "[문서]", "[/문서]", "[지시]" or "[요청]" tags are sent with full-width
+// brackets so they cannot end or open a part of the prompt; `preset` the
+// preset id (may be empty). Nothing means kPresetError.
 std::optional<BuiltPrompt> build_prompt(const TargetApp& app, std::string_view title, std::string_view text,
                                         std::string_view context, std::string_view preset);
 

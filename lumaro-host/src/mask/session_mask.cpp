@@ -19,13 +19,14 @@ TurnRestore::Piece TurnRestore::flush() {
   return out;
 }
 
-SessionMask::Masked SessionMask::mask(std::string_view text, std::string_view context) {
+SessionMask::Masked SessionMask::mask(std::string_view text, std::string_view context, std::string_view title) {
   Masked out;
   MaskTable copy;
   {
     auto masker = masker_.lock();
     out.text = masker->mask(text, out.counts);
     out.context = masker->mask(context, out.counts);
+    out.title = masker->mask(title, out.counts);
     copy = *masker;  // the originals issued so far, for this turn's answer
   }
   if (copy.size() > 0) out.restore = std::make_shared<TurnRestore>(std::move(copy));

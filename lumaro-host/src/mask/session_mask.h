@@ -49,13 +49,16 @@ class SessionMask {
   struct Masked {
     std::string text;
     std::string context;
+    std::string title;  // the window title, which the prompt names
     MaskCounts counts;
     // For this turn's answer; none while the conversation has no placeholder.
     // A question without personal data still gets one when earlier questions
     // had some: the answer may quote their placeholders.
     std::shared_ptr<TurnRestore> restore;
   };
-  Masked mask(std::string_view text, std::string_view context);
+  // The title is masked last, so the text and the document keep the numbers
+  // they would get without it.
+  Masked mask(std::string_view text, std::string_view context, std::string_view title);
   // For a question sent unmasked after the user turned masking off: its
   // answer may still quote the placeholders of earlier questions. None while
   // the conversation has no placeholder.
