@@ -24,11 +24,13 @@ class Pump {
     // drained at the top of the loop, right after the read that led to them.
     const Outbox::IoThread io_thread(outbox_);
     LineSplitter splitter;
+    bool woken = false;  // the last wait returned for the outbox's event
     for (;;) {
-      if (!write_all(outbox_.drain()) || (!read_pending_ && !start_read())) break;
+      if (!write_all(outbox_.drain(woken)) || (!read_pending_ && !start_read())) break;
       HANDLE waits[3] = {outbox_.event(), read_event_, stop_};
       const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-      if (woke == WAIT_OBJECT_0) continue;  // lines to write come first
+      woken = woke == WAIT_OBJECT_0;
+      if (woken) continue;  // lines to write come first
       if (woke != WAIT_OBJECT_0 + 1) break;
       read_pending_ = false;
       DWORD got = 0;
