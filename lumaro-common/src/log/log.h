@@ -48,8 +48,9 @@ class LogWriter {
 
   const std::optional<LogRole> role_{};  // none: the process's role
   Mutex mutex_;  // held for the whole append, so lines never interleave
-  std::wstring path_ GUARDED_BY(mutex_);
-  bool has_path_ GUARDED_BY(mutex_) = false;
+  // None until set or fixed by the first line. (An empty optional, unlike
+  // an empty string, is a constant initialiser for every compiler we use.)
+  std::optional<std::wstring> path_ GUARDED_BY(mutex_);
 };
 #endif
 

@@ -34,17 +34,15 @@ LogWriter& process_writer() { return g_process_writer; }
 void LogWriter::set_path(std::wstring path) {
   MutexLock lock(mutex_);
   path_ = std::move(path);
-  has_path_ = true;
 }
 
 void LogWriter::write(std::string_view text) {
   MutexLock lock(mutex_);
-  if (!has_path_) {
+  if (!path_) {
     if (role() == LogRole::host) return;  // before start-up: dropped
     path_ = process_log_path();
-    has_path_ = true;
   }
-  append(path_, text);
+  append(*path_, text);
 }
 
 void LogWriter::append(const std::wstring& path, std::string_view text) {
