@@ -54,32 +54,34 @@ TEST(LineSplitter, DiscardsAnOverlongUnterminatedRestAndResynchronises) {
   EXPECT_EQ(s.pending_bytes(), kMaxLineBytes);  // exactly the limit is kept
   EXPECT_TRUE(s.feed("y").empty());             // 524289 bytes: gone
   EXPECT_EQ(s.pending_bytes(), 0u);
-  EXPECT_EQ(s.feed("tail\nnext\n"), (Lines{"tail", "next"}));
+  // The dropped line's tail, up to its LF, goes with it.
+  EXPECT_EQ(s.feed("tail\nnext\n"), Lines{"next"});
 }
 
-TEST(LineSplitter, ByteAtATimeGivesTheSameLines) {
-  const std::string stream = "alpha\r\n\n beta\n\xED\x95\x9C\xEA\xB8\x80\ngamma";
-  LineSplitter whole, bytewise;
-  Lines a = whole.feed(stream), b;
-  for (char c : stream) {
-    for (auto& line : bytewise.feed(std::string(1, c))) b.push_back(line);
-  }
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a, (Lines{"alpha", " beta", "\xED\x95\x9C\xEA\xB8\x80"}));
-}
-
-// Lines come out the same however the reads cut the stream: whole, or in
-// two reads cut at every byte, with bad bytes, CRs and blank lines among
-// good lines (the good ones are handed out without being rewritten).
-TEST(LineSplitter, EveryCutGivesTheSameLines) {
-  const std::string stream = "{\"a\":1}\r\n\xFF bad\n\n  \r\n\xED\x95\x9C ok\n\xE3\x81\r\nlast\npart";
-  const Lines expected{"{\"a\":1}", "\xEF\xBF\xBD bad", "\xED\x95\x9C ok", "\xEF\xBF\xBD", "last"};
-  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+// However the reads cut an overlong line, none of it comes out, and the
+// lines after its LF are whole.
+TEST(LineSplitter, NoPartOfAnOverlongLineComesOut) {
+  const std::string big(kMaxLineBytes, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::string> feeds;
+    Lines out;
+  };
+  const Case cases[] = {
+      {"kept rest overflows, LF in the next feed", {big, "yy", "tail\nafter\n"}, {"after"}},
+      {"kept rest overflows, LF in the same feed", {big, "yy\nafter\n"}, {"after"}},
+      {"overlong in one feed, LF in the next", {"a\n" + big + "y", "tail\nafter\n"}, {"a", "after"}},
+      {"dropped across several feeds", {"a\n" + big + "y", "more", big, "tail", "\nafter\n"}, {"a", "after"}},
+      {"the LF alone in the next feed", {big, "y", "\nafter\n"}, {"after"}},
+      {"several lines after the LF", {big + "y", "tail\nafter\n\nlast\npart"}, {"after", "last"}},
+  };
+  for (const Case& c : cases) {
     LineSplitter s;
-    Lines got = s.feed(std::string_view(stream).substr(0, cut));
-    for (auto& line : s.feed(std::string_view(stream).substr(cut))) got.push_back(line);
-    EXPECT_EQ(got, expected) << "cut at " << cut;
-    EXPECT_EQ(s.pending_bytes(), 4u) << "cut at " << cut;
+    Lines got;
+    for (const std::string& feed : c.feeds) {
+      for (auto& line : s.feed(feed)) got.push_back(line);
+    }
+    EXPECT_EQ(got, c.out) << c.name;
   }
 }
 

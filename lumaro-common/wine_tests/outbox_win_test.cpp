@@ -18,9 +18,9 @@ TEST(Outbox, EventIsManualResetAndDrainResetsItFirst) {
   box.push("b");
   EXPECT_TRUE(signalled(box.event()));
   EXPECT_TRUE(signalled(box.event()));  // manual reset: waiting does not consume it
-  EXPECT_EQ(box.drain(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(box.drain(true), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(signalled(box.event()));
-  EXPECT_TRUE(box.drain().empty());
+  EXPECT_TRUE(box.drain(false).empty());
 }
 
 TEST(Outbox, PushFromAnotherThreadWakesTheWaiter) {
@@ -28,7 +28,7 @@ TEST(Outbox, PushFromAnotherThreadWakesTheWaiter) {
   UniqueHandle thread = start_thread([&box] { box.push("from worker"); });
   ASSERT_TRUE(thread);
   ASSERT_EQ(WaitForSingleObject(box.event(), 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(box.drain(), std::vector<std::string>{"from worker"});
+  EXPECT_EQ(box.drain(true), std::vector<std::string>{"from worker"});
   WaitForSingleObject(thread.get(), 5000);
 }
 
@@ -38,7 +38,7 @@ TEST(Outbox, PushesOfItsIoThreadWakeNothingAndAreDrained) {
     const Outbox::IoThread io(box);
     box.push("reply");
     EXPECT_FALSE(signalled(box.event()));
-    EXPECT_EQ(box.drain(), std::vector<std::string>{"reply"});
+    EXPECT_EQ(box.drain(false), std::vector<std::string>{"reply"});
   }
   box.push("after the pump");  // the same thread, no longer draining after reads
   EXPECT_TRUE(signalled(box.event()));
@@ -68,11 +68,11 @@ TEST(Outbox, NoLineIsLeftWithoutAWakeUpWhileThreadsPushAndOneDrains) {
     int got = 0;
     while (got < kThreads * kLinesEach) {
       ASSERT_EQ(WaitForSingleObject(box.event(), 5000), WAIT_OBJECT_0) << "round " << round << ": " << got;
-      got += static_cast<int>(box.drain().size());
+      got += static_cast<int>(box.drain(true).size());
     }
     for (auto& thread : threads) WaitForSingleObject(thread.get(), 5000);
     EXPECT_EQ(got, kThreads * kLinesEach);
-    EXPECT_TRUE(box.drain().empty());
+    EXPECT_TRUE(box.drain(false).empty());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "base/utf8_simd.h"
 
+#include <atomic>
 #include <cstring>
 
 // x86 only, and only where SSE2 is part of the build's baseline (x86-64,
@@ -118,11 +119,19 @@ __attribute__((target("ssse3"))) bool validate_ssse3(const char* p, size_t n) no
 }  // namespace
 
 bool utf8_simd_available() noexcept {
-  static const bool available = [] {
+  // An atomic with constant initialisation rather than a guarded static: the
+  // panel DLL must not bring in the runtime's static guards (the statically
+  // linked runtime makes a semaphore for them and never closes it). Racing
+  // first callers each ask the CPU and store the same answer.
+  enum : unsigned char { kUnknown, kAbsent, kPresent };
+  static constinit std::atomic<unsigned char> known{kUnknown};
+  unsigned char answer = known.load(std::memory_order_relaxed);
+  if (answer == kUnknown) {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return available;
+    answer = __builtin_cpu_supports("ssse3") != 0 ? kPresent : kAbsent;
+    known.store(answer, std::memory_order_relaxed);
+  }
+  return answer == kPresent;
 }
 
 bool is_valid_utf8_simd(std::string_view bytes) noexcept {

@@ -2,9 +2,10 @@
 //
 // Each line is decoded as UTF-8 with invalid sequences replaced, loses one
 // trailing CR, and is dropped when blank or longer than kMaxLineBytes. An
-// unterminated rest longer than kMaxLineBytes is discarded whole, so a peer
-// that never sends LF cannot grow the buffer without bound. One splitter per
-// connection end; not thread-safe.
+// unterminated rest longer than kMaxLineBytes is discarded, and so is the
+// rest of that line up to its LF, so a peer that never sends LF cannot grow
+// the buffer without bound, and no piece of an overlong line passes for a
+// line of its own. One splitter per connection end; not thread-safe.
 //
 // Lines are handed out as views: a line that arrives whole inside one read
 // and is valid UTF-8 (nearly every line) is a view into the caller's bytes,
@@ -43,6 +44,7 @@ class LineSplitter {
   static bool valid_utf8(std::string_view bytes) noexcept;
 
   std::string pending_;
+  bool discarding_ = false;  // inside an overlong line, until its LF
 };
 
 template <typename OnLine>
@@ -51,15 +53,23 @@ void LineSplitter::feed(std::string_view bytes, OnLine&& on_line) {
     std::string fixed;  // stays empty unless the line has bad bytes
     if (clean_line(raw, valid, fixed)) on_line(raw);
   };
+  if (bytes.empty()) return;
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  if (!pending_.empty()) {
+  if (discarding_) {
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', bytes.size()));
+    if (!lf) return;
+    discarding_ = false;
+    p = lf + 1;
+  }
+  if (!pending_.empty()) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (!lf) {
-      if (pending_.size() + bytes.size() > kMaxLineBytes) {
+      if (pending_.size() + static_cast<size_t>(end - p) > kMaxLineBytes) {
         pending_.clear();
+        discarding_ = true;
       } else {
-        pending_.append(p, bytes.size());
+        pending_.append(p, static_cast<size_t>(end - p));
       }
       return;
     }
@@ -83,7 +93,11 @@ void LineSplitter::feed(std::string_view bytes, OnLine&& on_line) {
     emit(std::string_view(p, static_cast<size_t>(lf - p)), all_valid);
     p = lf + 1;
   }
-  if (static_cast<size_t>(end - p) <= kMaxLineBytes) pending_.assign(p, static_cast<size_t>(end - p));
+  if (static_cast<size_t>(end - p) <= kMaxLineBytes) {
+    pending_.assign(p, static_cast<size_t>(end - p));
+  } else {
+    discarding_ = true;
+  }
 }
 
 }  // namespace lumaro

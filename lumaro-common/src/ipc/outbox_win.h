@@ -3,12 +3,10 @@
 //
 // push() may be called from any thread; drain() only from the connection's
 // I/O thread, which waits on event() together with its read and stop events.
-// Setting and resetting the event are calls into the system (each a server
-// round trip under Wine), so they are made only when needed: a push sets the
-// event only when it is not set already, and a push made by the I/O thread
-// itself (a reply queued while it hands out a received line) sets nothing,
-// because that thread drains after every read. drain() resets the event
-// before taking the lines, so a push that lands in between is never lost.
+// The queue and the rules that keep calls on the event few are WakingOutbox's;
+// this adds the event itself and tells the I/O thread's own pushes (a reply
+// queued while it hands out a received line) from other threads': those set
+// nothing, because that thread drains after every read.
 #pragma once
 
 #include <atomic>
@@ -17,7 +15,7 @@
 
 #include "base/unique_any_win.h"
 #include "ipc/line_sink.h"
-#include "ipc/outbox_queue.h"
+#include "ipc/waking_outbox.h"
 
 namespace lumaro {
 
@@ -27,13 +25,15 @@ class Outbox final : public LineSink {
   Outbox(const Outbox&) = delete;
   Outbox& operator=(const Outbox&) = delete;
 
-  bool valid() const noexcept { return event_.valid(); }
+  bool valid() const noexcept { return event_.handle.valid(); }
 
   void push(std::string line) override;
-  std::vector<std::string> drain();
+  // `woken`: the I/O thread's wait returned because event() was set (the
+  // event is then reset whatever else happened); false after a read.
+  std::vector<std::string> drain(bool woken);
   // Drops every queued line (a client starting a fresh connection).
   void clear();
-  HANDLE event() const noexcept { return event_.get(); }
+  HANDLE event() const noexcept { return event_.handle.get(); }
 
   // Marks the calling thread as the one that drains this outbox after every
   // read, for as long as the object lives.
@@ -49,10 +49,15 @@ class Outbox final : public LineSink {
   };
 
  private:
-  OutboxQueue queue_;
-  UniqueHandle event_;
-  std::atomic<bool> signalled_{false};  // the event is set, or about to be
-  std::atomic<DWORD> io_thread_{0};     // 0: no thread drains after reads
+  struct Event final : WakeEvent {
+    void set() noexcept override { SetEvent(handle.get()); }
+    void reset() noexcept override { ResetEvent(handle.get()); }
+    UniqueHandle handle;
+  };
+
+  Event event_;
+  WakingOutbox lines_{event_};
+  std::atomic<DWORD> io_thread_{0};  // 0: no thread drains after reads
 };
 
 }  // namespace lumaro

@@ -6,8 +6,10 @@
 // (each with its LF), so a peer that keeps sending cannot starve the answers
 // it waits for; every complete line received goes to `on_line`, in order, on
 // this thread, as a view valid for that call only. A peer that stops
-// reading cannot hold the thread: `stop` also ends a pending write. Returns
-// with no operation pending on `pipe`.
+// reading cannot hold the thread: `stop` also ends a pending write, and
+// reading goes on while a write waits, so two ends that both write long
+// lines at once do not wait on each other. Returns with no operation
+// pending on `pipe`.
 #pragma once
 
 #include <windows.h>

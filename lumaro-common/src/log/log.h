@@ -6,6 +6,7 @@
 // handle outlives a call. Logging never reports its own failures.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,10 @@ void start_host_log();
 // One writer with its own file; log_line() uses the process's writer.
 class LogWriter {
  public:
-  explicit LogWriter(LogRole role) : role_(role) {}
+  // The process's own writer, whose role is kProcessLogRole. Constant
+  // initialisation lets it live at namespace scope without a static guard.
+  constexpr LogWriter() noexcept = default;
+  constexpr explicit LogWriter(LogRole role) noexcept : role_(role) {}
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
@@ -40,11 +44,13 @@ class LogWriter {
 
  private:
   void append(const std::wstring& path, std::string_view text) REQUIRES(mutex_);
+  LogRole role() const noexcept { return role_.value_or(kProcessLogRole); }
 
-  const LogRole role_;
+  const std::optional<LogRole> role_{};  // none: the process's role
   Mutex mutex_;  // held for the whole append, so lines never interleave
-  std::wstring path_ GUARDED_BY(mutex_);
-  bool has_path_ GUARDED_BY(mutex_) = false;
+  // None until set or fixed by the first line. (An empty optional, unlike
+  // an empty string, is a constant initialiser for every compiler we use.)
+  std::optional<std::wstring> path_ GUARDED_BY(mutex_);
 };
 #endif
 

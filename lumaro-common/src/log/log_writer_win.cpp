@@ -23,31 +23,30 @@ std::wstring process_log_path() {
   return join_path(log_dir(), to_wide(log_file_name(GetCurrentProcessId())));
 }
 
-LogWriter& process_writer() {
-  static LogWriter writer(kProcessLogRole);
-  return writer;
-}
+// At namespace scope and constant-initialised: a function-local static would
+// need the runtime's static guard, which the panel DLL must not bring in.
+constinit LogWriter g_process_writer;
+
+LogWriter& process_writer() { return g_process_writer; }
 
 }  // namespace
 
 void LogWriter::set_path(std::wstring path) {
   MutexLock lock(mutex_);
   path_ = std::move(path);
-  has_path_ = true;
 }
 
 void LogWriter::write(std::string_view text) {
   MutexLock lock(mutex_);
-  if (!has_path_) {
-    if (role_ == LogRole::host) return;  // before start-up: dropped
+  if (!path_) {
+    if (role() == LogRole::host) return;  // before start-up: dropped
     path_ = process_log_path();
-    has_path_ = true;
   }
-  append(path_, text);
+  append(*path_, text);
 }
 
 void LogWriter::append(const std::wstring& path, std::string_view text) {
-  const std::string message = tagged_log_message(role_, kArch, text);
+  const std::string message = tagged_log_message(role(), kArch, text);
 
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) {

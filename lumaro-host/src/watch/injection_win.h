@@ -22,7 +22,7 @@ struct WatcherMessages {
 // Each process registers the four names itself.
 WatcherMessages register_panel_messages();
 
-// The hook library, loaded once per process from the host's own folder.
+// The hook library, loaded from the host's own folder.
 struct HookLibrary {
   HMODULE module = nullptr;
   HOOKPROC proc = nullptr;

@@ -197,13 +197,11 @@ Watcher::Entry Watcher::inject_window(HWND window, DWORD pid, DWORD tid) {
       break;
   }
 
-  // Loaded at the first window that needs it, once: a host with nothing to
-  // attach to keeps the library out of its memory.
-  if (!library_tried_) {
-    library_ = load_hook_library();
-    library_tried_ = true;
-  }
-  LocalHook hook = hook_and_attach(library_, window, tid, messages_.attach);
+  // Loaded at the first window that needs it: a host with nothing to attach
+  // to keeps the library out of its memory.
+  const HookLibrary& library =
+      library_.get([] { return load_hook_library(); }, [] { log_line("hook DLL 다시 로드 시도"); });
+  LocalHook hook = hook_and_attach(library, window, tid, messages_.attach);
   if (hook.failure) return fail(*hook.failure);
   entry.record.state = AttachState::hooked;
   entry.hook = std::move(hook.hook);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "watch/injection_win.h"
+#include "watch/load_on_need.h"
 #include "watch/window_rules.h"
 #include "base/unique_any_win.h"
 
@@ -28,7 +29,8 @@ inline constexpr UINT kExamineQueueMessage = WM_APP + 1;
 
 class Watcher {
  public:
-  // The hook library is loaded later, at the first window to attach to.
+  // The hook library is loaded later, at the first window to attach to (and
+  // at the next ones, until a load succeeds).
   void init(HWND host_window, WatcherMessages messages, std::vector<std::string> targets, DWORD host_pid);
   bool ready() const noexcept { return host_window_ != nullptr && !stopped_; }
 
@@ -64,8 +66,7 @@ class Watcher {
   WatcherMessages messages_;
   std::vector<std::string> targets_;
   DWORD host_pid_ = 0;
-  HookLibrary library_;
-  bool library_tried_ = false;
+  LoadOnNeed<HookLibrary> library_;
   std::deque<HWND> queue_;
   std::unordered_set<HWND> queued_;
   Table table_;
