@@ -1024,7 +1024,9 @@ TEST(HookPipe, TwentyThousandEventsForABlockedThreadPostOneNotification) {
     ASSERT_FALSE(probe.valid()) << "another program serves the session pipe; stop the resident host first";
   }
   constexpr int kEvents = 20000;
-  constexpr DWORD kBlockMs = 8000;
+  // Long enough that all events are written while the thread is blocked,
+  // also on a busy machine, where writing them can take several seconds.
+  constexpr DWORD kBlockMs = 20000;
   const std::wstring root = fresh_data_root(L"flood");
   HookLibrary library(probe_hook_path());
   ASSERT_TRUE(library.valid()) << "LUMARO_TEST_HOOK_PROBE is not set";
