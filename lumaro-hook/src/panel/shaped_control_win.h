@@ -12,7 +12,8 @@ namespace lumaro::hook {
 
 // From now until its destruction, every message `control` handles runs
 // inside a ShapingScope; for a combo box, also its drop-down list and its
-// edit field. Call it right after creating the control, inside a scope.
+// edit field. Call it right after creating the control, inside a scope. It
+// takes the control's GWLP_USERDATA for itself.
 void shape_in_scope(HWND control) noexcept;
 
 }  // namespace lumaro::hook
