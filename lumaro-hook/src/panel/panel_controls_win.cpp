@@ -11,6 +11,7 @@
 #include "panel/login_button.h"
 #include "panel/panel_fonts.h"
 #include "panel/panel_layout.h"
+#include "panel/shaped_control_win.h"
 #include "panel/shaping_scope_win.h"
 #include "panel/strip.h"
 #include "panel/z_order_win.h"
@@ -22,9 +23,13 @@ namespace {
 constexpr const wchar_t* kPresetLabels[] = {L"프리셋 없음", L"개조식 변환", L"문체 규칙 정리",
                                             L"○ 문장 + ► 시사점 서술 폼"};
 
+// Made inside the caller's shaping scope; from then on the control lays out
+// its text inside one on its own.
 HWND create_control(HWND panel, const wchar_t* cls, const wchar_t* text, DWORD style, int id) noexcept {
-  return CreateWindowExW(0, cls, text, style | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_module, nullptr);
+  HWND control = CreateWindowExW(0, cls, text, style | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_module, nullptr);
+  shape_in_scope(control);
+  return control;
 }
 
 HFONT make_font(int height, int weight, const wchar_t* face) noexcept {

@@ -13,6 +13,7 @@
 #include "panel/panel_controls_win.h"
 #include "panel/panel_menu_win.h"
 #include "panel/panel_paint_win.h"
+#include "panel/shaping_scope_win.h"
 #include "render/chrome_geometry.h"
 #include "render/colours.h"
 #include "panel/strip.h"
@@ -113,6 +114,10 @@ HWND create_panel_window(PanelState& state) noexcept {
 
 LRESULT CALLBACK panel_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   EntryScope scope;
+  // A control's message (a click, a key, its painting) holds the shaping
+  // scope; what the panel does about it does not. Its own text layout takes
+  // the scope again where it happens.
+  const ShapingPause pause;
   PanelState* state = track_panel_state(window, message, lparam);
   if (state && !state->detaching && state->panel == window) {
     if (run_modal_probe(window, message, wparam)) return 0;

@@ -46,4 +46,23 @@ ShapingScope::~ShapingScope() {
   g_shaping.unlock();
 }
 
+bool ShapingScope::held_by_this_thread() noexcept {
+  return g_owner.load(std::memory_order_relaxed) == GetCurrentThreadId();
+}
+
+ShapingPause::ShapingPause() noexcept {
+  if (!ShapingScope::held_by_this_thread()) return;
+  depth_ = g_depth;
+  g_depth = 0;
+  g_owner.store(0, std::memory_order_relaxed);
+  g_shaping.unlock();
+}
+
+ShapingPause::~ShapingPause() {
+  if (depth_ == 0) return;
+  g_shaping.lock();
+  g_owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
+  g_depth = depth_;
+}
+
 }  // namespace lumaro::hook
