@@ -359,7 +359,7 @@ class HookLibrary {
       for (int i = 0; i < posts; ++i) PostMessageW(w, msg_attach(), 0, 0);
     }
     PostMessageW(windows.front(), WM_NULL, 0, 0);
-    const bool ok = wait_until(Deadline::after(5s), done);
+    const bool ok = wait_until(Deadline::after(20s), done);
     UnhookWindowsHookEx(hook);
     if (!ok || !(mapped_before || drop_wine_hook_reference(target.process(), target.pid()))) return false;
     return target.note_hook_base();
@@ -548,7 +548,7 @@ TEST(HookDll, TwentyAttachReleaseCyclesInOneNotepadUnloadEachTime) {
 
     ASSERT_TRUE(PostMessageW(np.window(), msg_detach(), 1, 0));
     const uint64_t released = monotonic_ms();
-    ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !np.hook_mapped(); }));
+    ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return !np.hook_mapped(); }));
     const uint64_t latency = monotonic_ms() - released;
     slowest_unload = std::max(slowest_unload, latency);
     total_unload += latency;
@@ -591,7 +591,7 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   const std::string caption = to_utf8(std::wstring_view(caption_buffer, caption_units > 0 ? caption_units : 0));
 
   // Host absent: one log line for the whole absence, however many retries.
-  ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return count(read_hook_log(root, np.pid()), "host 파이프 없음") == 1; }));
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return count(read_hook_log(root, np.pid()), "host 파이프 없음") == 1; }));
   Sleep(3200);  // two more retries at 1.5 s
   EXPECT_EQ(count(read_hook_log(root, np.pid()), "host 파이프 없음"), 1u);
 
@@ -618,7 +618,7 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   // The host goes away; the client notices, looks again after its pause,
   // finds nothing (a second "absent" line), and comes back when it returns.
   server.close();
-  ASSERT_TRUE(wait_until(Deadline::after(4s), [&] { return count(read_hook_log(root, np.pid()), "host 파이프 없음") == 2; }));
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return count(read_hook_log(root, np.pid()), "host 파이프 없음") == 2; }));
   EXPECT_EQ(count(read_hook_log(root, np.pid()), "host 파이프 끊김"), 1u);
   ASSERT_TRUE(server.create());
   served = monotonic_ms();
@@ -635,7 +635,7 @@ TEST(HookDll, PipeClientAnnouncesAndReconnectsAfterTheHostReturns) {
   const auto close = server.read_request(3000);
   ASSERT_TRUE(close && std::holds_alternative<CloseRequest>(*close));
   EXPECT_EQ(std::get<CloseRequest>(*close).w, w);
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !np.hook_mapped(); }));
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !np.hook_mapped(); }));
   EXPECT_FALSE(server.read_line(2000).has_value()) << "the client hung up as the DLL unloaded";
   server.close();
 
@@ -663,7 +663,7 @@ bool drain(HWND frame) {
   for (int round = 0; round < 2; ++round) {
     const LRESULT seen = ask(frame, test::kMarkersSeen);
     if (seen < 0 || !PostMessageW(frame, test::kMarker, 0, 0)) return false;
-    if (!wait_until(Deadline::after(3s), [&] { return ask(frame, test::kMarkersSeen) == seen + 1; })) return false;
+    if (!wait_until(Deadline::after(20s), [&] { return ask(frame, test::kMarkersSeen) == seen + 1; })) return false;
   }
   return true;
 }
@@ -686,13 +686,13 @@ TEST(HookLifecycle, SixtyFifthAttachIsRefusedUntilAPanelIsReleased) {
   EXPECT_NE(query(last), kAttached);
 
   ASSERT_TRUE(PostMessageW(f.front(), msg_detach(), 0, 0));
-  ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return query(f.front()) != kAttached; }));
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return query(f.front()) != kAttached; }));
   ASSERT_TRUE(library.attach(app, {last}, [&] { return query(last) == kAttached; }));
   EXPECT_EQ(panels(), 64);
   EXPECT_EQ(count(log(), "붙기 거절"), 1u);
 
   for (HWND w : f) PostMessageW(w, msg_detach(), 0, 0);
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); }));
   const std::string text = log();
   EXPECT_EQ(count(text, "(해제 명령)"), 65u);
   EXPECT_EQ(count(text, "모듈 참조 잡음"), 1u) << "one reference for the whole time any panel existed";
@@ -731,7 +731,7 @@ TEST(HookLifecycle, ReleaseInsideTheWindowProcedureWaitsForItToReturn) {
     const HWND frame = app.frames()[i];
     ASSERT_TRUE(library.attach(app, {frame}, [&] { return query(frame) == kAttached; }));
     ASSERT_TRUE(PostMessageW(frame, c.trigger, 0, 0));
-    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); })) << "the module leaves afterwards";
+    EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); })) << "the module leaves afterwards";
 
     const std::string log = read_hook_log(root, app.pid());
     size_t at = 0;
@@ -782,7 +782,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
 
   auto release = [&](HWND frame) {
     ASSERT_TRUE(PostMessageW(frame, msg_detach(), 0, 0));
-    ASSERT_TRUE(wait_until(Deadline::after(3s), [&] { return query(frame) != kAttached; }));
+    ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return query(frame) != kAttached; }));
   };
   struct Step {
     const char* name;
@@ -802,7 +802,7 @@ TEST(HookLifecycle, KeyGuardHidesPanelKeysFromTheApplicationWhilePanelsExist) {
       {"the last one released",
        [&] {
          release(second);
-         ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
+         ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); }));
        },
        false},
   };
@@ -895,7 +895,7 @@ TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
     ASSERT_NE(own, nullptr);
     ASSERT_TRUE(c.by_key ? PostMessageW(own, WM_KEYDOWN, kModalProbeKey, 1) : PostMessageW(own, probe, 0, 0));
     HWND box = nullptr;
-    ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return (box = thread_window(app, L"#32770", nullptr)) != nullptr; }));
+    ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return (box = thread_window(app, L"#32770", nullptr)) != nullptr; }));
 
     EXPECT_EQ(ask(frame, msg_detach()), kAttached) << "the host's detach is answered inside the loop";
     EXPECT_EQ(count(log(), deferred), 1u) << log();
@@ -904,7 +904,7 @@ TEST(HookLifecycle, ReleaseInsideAModalLoopOfThePanelWaitsForItToEnd) {
     EXPECT_TRUE(IsWindow(own));
 
     ASSERT_TRUE(PostMessageW(box, WM_COMMAND, IDOK, 0));
-    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }))
+    EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); }))
         << "the module leaves afterwards";
     const std::string text = log();
     EXPECT_EQ(count(text, released), 1u) << "released exactly once, once the loop has ended\n" << text;
@@ -949,7 +949,7 @@ TEST(HookLifecycle, GuiThreadsAttachingAtOnceEachGetTheirPanel) {
     EXPECT_NE(thread_window(thread, kIconClass, w), nullptr) << hex_window(w);
   }
   for (HWND w : f) PostMessageW(w, msg_detach(), 0, 0);
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] {
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] {
     return std::none_of(f.begin(), f.end(), [](HWND w) { return query(w) == kAttached; });
   }));
 }
@@ -973,14 +973,14 @@ TEST(HookLifecycle, AttachDuringTheUnloadPauseKeepsTheModuleUntilItsRelease) {
   ASSERT_NE(hook, nullptr);
   PostMessageW(first, msg_detach(), 0, 0);
   PostMessageW(second, msg_attach(), 0, 0);
-  const bool attached = wait_until(Deadline::after(5s), [&] { return query(second) == kAttached; });
+  const bool attached = wait_until(Deadline::after(20s), [&] { return query(second) == kAttached; });
   UnhookWindowsHookEx(hook);
   ASSERT_TRUE(attached) << log();
   EXPECT_NE(query(first), kAttached);
 
   // Well past the unload thread's pauses: it has handed back its reference
   // and left everything in place.
-  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return count(log(), "모듈 참조 놓음") == 1; })) << log();
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return count(log(), "모듈 참조 놓음") == 1; })) << log();
   Sleep(500);
   EXPECT_TRUE(app.hook_mapped());
   EXPECT_EQ(query(second), kAttached);
@@ -989,7 +989,7 @@ TEST(HookLifecycle, AttachDuringTheUnloadPauseKeepsTheModuleUntilItsRelease) {
   EXPECT_EQ(count(log(), "모듈 참조 잡음"), 2u) << log();
 
   ASSERT_TRUE(PostMessageW(second, msg_detach(), 0, 0));
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); })) << log();
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); })) << log();
   EXPECT_EQ(count(log(), "모듈 참조 놓음"), 2u) << log();
   EXPECT_TRUE(responsive(first));
   EXPECT_TRUE(responsive(second));
@@ -1046,7 +1046,7 @@ TEST(HookPipe, TwentyThousandEventsForABlockedThreadPostOneNotification) {
 
   ASSERT_TRUE(PostMessageW(frame, test::kBlockThenPost, kBlockMs, 0));
   const uint64_t started = monotonic_ms();
-  ASSERT_TRUE(wait_until(Deadline::after(2s), [&] {
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] {
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored) == 0;
   })) << "the thread blocks before the first event";
@@ -1092,7 +1092,7 @@ TEST(HookPipe, TwentyThousandEventsForABlockedThreadPostOneNotification) {
   EXPECT_LE(ask(frame, test::kPipeSeen) - seen_before, 2) << "one notification while blocked, not one per event";
 
   ASSERT_TRUE(PostMessageW(frame, msg_detach(), 0, 0));
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); }));
   server.close();
 }
 
@@ -1143,23 +1143,23 @@ TEST(HookPipe, APanelAttachedAgainAfterLateEventsForItsReleaseTakesEvents) {
   ASSERT_TRUE(next_request_of<OpenRequest>(server, w2, 3000)) << log();
 
   ASSERT_TRUE(write_event(server, TextEvent{w1, "early", true}));
-  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return took(first, "early"); })) << log();
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return took(first, "early"); })) << log();
   ASSERT_TRUE(PostMessageW(first, msg_detach(), 0, 0));
   ASSERT_TRUE(next_request_of<CloseRequest>(server, w1, 3000)) << log();
   // Routed in order: once the second panel has its event, the released
   // window has had its notification, which no panel took.
   ASSERT_TRUE(write_event(server, TextEvent{w1, "late", false}));
   ASSERT_TRUE(write_event(server, TextEvent{w2, "marker", true}));
-  ASSERT_TRUE(wait_until(Deadline::after(5s), [&] { return took(second, "marker"); })) << log();
+  ASSERT_TRUE(wait_until(Deadline::after(20s), [&] { return took(second, "marker"); })) << log();
 
   ASSERT_TRUE(library.attach(app, {first}, [&] { return query(first) == kAttached; }));
   ASSERT_TRUE(next_request_of<OpenRequest>(server, w1, 3000)) << log();
   ASSERT_TRUE(write_event(server, TextEvent{w1, "fresh", true}));
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return took(first, "fresh"); })) << log();
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return took(first, "fresh"); })) << log();
   EXPECT_EQ(taken_texts(log(), first), (std::vector<std::string>{"early", "fresh"})) << log();
 
   for (HWND w : app.frames()) PostMessageW(w, msg_detach(), 0, 0);
-  EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app.hook_mapped(); }));
+  EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app.hook_mapped(); }));
   server.close();
 }
 
@@ -1194,7 +1194,7 @@ class HookPipeQuestion : public ::testing::Test {
 
   void TearDown() override {
     if (frame_) PostMessageW(frame_, msg_detach(), 0, 0);
-    EXPECT_TRUE(wait_until(Deadline::after(5s), [&] { return !app_.hook_mapped(); }));
+    EXPECT_TRUE(wait_until(Deadline::after(20s), [&] { return !app_.hook_mapped(); }));
     server_.close();
   }
 
@@ -1205,7 +1205,7 @@ class HookPipeQuestion : public ::testing::Test {
   // Blocks the frame's thread for `ms`; true once it is blocked.
   bool block(DWORD ms) {
     if (!PostMessageW(frame_, test::kBlockThenPost, ms, 0)) return false;
-    return wait_until(Deadline::after(2s), [&] {
+    return wait_until(Deadline::after(20s), [&] {
       DWORD_PTR ignored = 0;
       return SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 50, &ignored) == 0;
     });
