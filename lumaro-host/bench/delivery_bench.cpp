@@ -83,7 +83,7 @@ void BM_DeliverTextItemWithRestore(benchmark::State& state) {
   IdleWorkers workers;
   ChatEngine engine(env, connections, workers);
   SessionMask mask;
-  auto masked = mask.mask("", "담당 010-2345-6789, 신청인 900101-1234567");
+  auto masked = mask.mask("", "담당 010-2345-6789, 신청인 900101-1234567", "");
   const ReplyAddress to{17, 0x2a0b4, Provider::claude, 0, masked.restore};
   for (auto _ : state) engine.deliver(to, TextItem{kChunk, false});
   state.SetItemsProcessed(state.iterations());
