@@ -592,6 +592,9 @@ TEST_F(PanelSession, ATranscriptPastItsBoundDropsItsOlderHalfAndKeepsAnsweringAn
   ASSERT_EQ(std::swscanf(shown.c_str() + line_start + 2, L"○ document %d line 399:", &older), 1)
       << to_utf8(shown.substr(line_start + 2, found - line_start - 2));
   ASSERT_LT(older, round - 1) << "not a link from before the halving";
+  // An answer is applied only over the text it was made from: the document
+  // holds that round's text again.
+  set_text(edit, joined(document(older)));
   // The control counts one position for each paragraph break it gives as CR LF.
   size_t position = found + 2;
   for (size_t at = shown.find(L"\r\n"); at < found + 2; at = shown.find(L"\r\n", at + 2)) --position;

@@ -115,30 +115,24 @@ TEST_F(HangulE2E, ThePanelReadsTheSelectionAndWritesTextAndTablesBack) {
   EXPECT_NE(log().find("문맥 " + std::to_string(std::string("고칠 문장입니다.").size()) + "바이트"), std::string::npos)
       << log();
 
-  EXPECT_EQ(apply("고친 문장."), "선택 영역을 교체했습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
-  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"서론", "고친 문장.", "끝"}));
+  // The answer goes over the selection it was made from.
+  EXPECT_EQ(apply(t.text), "선택 영역을 교체했습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"서론", "○ 고칠 문장입니다.", "끝"}));
+  // An answer the host holds no read for (one from before it started, here
+  // one it never gave) could belong to any document: nothing is written.
+  EXPECT_EQ(apply("고친 문장."), "이 답이 어느 문서에 대한 것인지 알 수 없어 적용하지 않았습니다. 다시 물어 보십시오.");
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"서론", "○ 고칠 문장입니다.", "끝"}));
 
   // Without a selection the paragraph at the caret is read; answers go in
-  // at the caret.
+  // at the caret. (Tables and official-document marks written back are
+  // shown by the Hangul panel's GUI test, whose stand-in tool answers them.)
   ASSERT_TRUE(hwp.setup({{"caret", {2, 1}}}));
   t = ask("표로");
   EXPECT_EQ(t.notes.at(0), "현재 문단 1자 함께 보냄");
   EXPECT_EQ(t.error, "");
-  EXPECT_EQ(apply("정리했습니다.\n\n```markdown\n| 항목 | 값 |\n|---|---:|\n| 가 | 1 |\n| 나 | 2 |\n```\n"),
-            "표를 만들었습니다. 한글의 실행 취소(Ctrl+Z) 7회로 되돌릴 수 있습니다.");
-  const json state = hwp.state();
-  ASSERT_EQ(state["blocks"].size(), 5u) << state.dump();
-  EXPECT_EQ(state["blocks"][3]["table"], json::parse(R"([["항목","값"],["가","1"],["나","2"]])"));
-
-  // Official-document marks and their indents survive byte for byte.
-  ASSERT_TRUE(hwp.setup({{"caret", {4, 0}}}));
-  EXPECT_EQ(apply("□ 제목\n  ○ 항목\n   - 세부\n    · 설명\n"),
-            "커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
-  const auto p = paragraphs();
-  ASSERT_EQ(p.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(p.begin() + 4, p.end()),
-            (std::vector<std::string>{"□ 제목", "  ○ 항목", "   - 세부", "    · 설명"}));
-  EXPECT_EQ(hwp.state()["undo_steps"], 9);
+  EXPECT_EQ(t.text, "○ 끝");
+  EXPECT_EQ(apply(t.text), "커서 위치에 넣었습니다. 한글의 실행 취소(Ctrl+Z) 1회로 되돌릴 수 있습니다.");
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"서론", "○ 고칠 문장입니다.", "끝○ 끝"}));
 }
 
 TEST_F(HangulE2E, AModalDialogTimesOutThenTheNextQuestionWorks) {
