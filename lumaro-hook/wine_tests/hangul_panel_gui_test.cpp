@@ -285,7 +285,9 @@ TEST_F(HangulPanel, AModalDialogTimesOutInThePanelAndTheNextQuestionWorksOnceItC
   const size_t turns = turn_count();
   const size_t links = count(panel_log(), "apply_link=");
   ASSERT_NO_FATAL_FAILURE(ask(L"slow"));
-  EXPECT_TRUE(click_stop(panel_, [&] { return shown(); }, 8000));
+  // A click Wine loses is clicked again while the read still runs; one that
+  // lands after the stop meets the idle send button with an empty box.
+  EXPECT_TRUE(click_stop(panel_, [&] { return shown(); }, 1300));
   EXPECT_EQ(count(panel_log(), "apply_link="), links);
   EXPECT_EQ(turn_count(), turns);
 }
